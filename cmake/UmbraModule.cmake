@@ -1,0 +1,27 @@
+# umbra_add_module(Name source...)
+#
+# Builds the module's code once as a static library Name_code (tests link it
+# to reach the module's class) and the plug-in Name.so from it, which exports
+# instantiate_screen_saver and nothing else.
+set(UMBRA_EXPORTS_MAP "${CMAKE_CURRENT_LIST_DIR}/plugin.map")
+
+function(umbra_add_module name)
+  add_library(${name}_code STATIC ${ARGN})
+  set_target_properties(${name}_code PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name}_code PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name}_code PUBLIC umbra_framework)
+
+  add_library(${name} MODULE)
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_code>")
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY "${UMBRA_BUILD_MODULE_DIR}"
+    CXX_VISIBILITY_PRESET hidden
+    LINK_DEPENDS "${UMBRA_EXPORTS_MAP}")
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${UMBRA_EXPORTS_MAP}" "-Wl,--no-undefined")
+  install(TARGETS ${name} LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/umbra/modules")
+  set_property(GLOBAL APPEND PROPERTY UMBRA_MODULES ${name})
+endfunction()

@@ -1,0 +1,51 @@
+// The clock of offline runs: time moves only when a module snoozes or the
+// host starts the next Draw, so output is the same on every machine.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "Clock.h"
+#include "SupportDefs.h"
+
+namespace umbra {
+
+class VirtualClock : public Clock {
+ public:
+  // Time 0; the user has been idle for 600 s.
+  VirtualClock();
+
+  status_t Snooze(bigtime_t microseconds) override;
+  bigtime_t IdleTime() override;
+  bigtime_t RealTimeClockUsecs() override { return fNow; }
+
+  bigtime_t Now() const { return fNow; }
+  // Moves time forward to t (never back), reaching the inputs on the way.
+  void AdvanceTo(bigtime_t t);
+  // A simulated user input at time t (microseconds).
+  void AddInput(bigtime_t t);
+  // Called whenever time moves, with the old and the new time, before the
+  // inputs of the new time are reached. Render samples frames here.
+  void SetObserver(std::function<void(bigtime_t from, bigtime_t to)> observer) {
+    fObserver = std::move(observer);
+  }
+
+  // What modules asked of the clock: for tests.
+  int64 SnoozeCount() const { return fSnoozeCount; }
+  bigtime_t SnoozedTotal() const { return fSnoozedTotal; }
+  const std::vector<bigtime_t>& Snoozes() const { return fSnoozes; }
+  void ForgetSnoozes() { fSnoozes.clear(); fSnoozeCount = 0; fSnoozedTotal = 0; }
+
+ private:
+  void Move(bigtime_t to);
+
+  bigtime_t fNow = 0;
+  bigtime_t fLastInput;
+  std::vector<bigtime_t> fInputs;  // not yet reached, ascending
+  std::function<void(bigtime_t, bigtime_t)> fObserver;
+  int64 fSnoozeCount = 0;
+  bigtime_t fSnoozedTotal = 0;
+  std::vector<bigtime_t> fSnoozes;
+};
+
+}  // namespace umbra

@@ -1,0 +1,38 @@
+#include "ScreenSaver.h"
+
+#include "Trace.h"
+
+namespace {
+constexpr bigtime_t kDefaultTick = 50000;
+}
+
+BScreenSaver::BScreenSaver(BMessage*, image_id) : fTickSize(kDefaultTick) {}
+BScreenSaver::~BScreenSaver() = default;
+
+status_t BScreenSaver::InitCheck() { return B_OK; }
+status_t BScreenSaver::StartSaver(BView*, bool) { return B_OK; }
+void BScreenSaver::StopSaver() {}
+void BScreenSaver::Draw(BView*, int32) {}
+void BScreenSaver::DirectConnected(direct_buffer_info*) {}
+void BScreenSaver::DirectDraw(int32) {}
+void BScreenSaver::StartConfig(BView*) {}
+void BScreenSaver::StopConfig() {}
+void BScreenSaver::SupplyInfo(BMessage*) const {}
+void BScreenSaver::ModulesChanged(const BMessage*) {}
+status_t BScreenSaver::SaveState(BMessage*) const { return B_ERROR; }
+
+void BScreenSaver::SetTickSize(bigtime_t tickSize) {
+  if (umbra::trace::active()) umbra::trace::line("tick %lld", static_cast<long long>(tickSize));
+  fTickSize = tickSize;
+}
+
+bigtime_t BScreenSaver::TickSize() const { return fTickSize; }
+
+void BScreenSaver::ReservedScreenSaver1() {}
+void BScreenSaver::ReservedScreenSaver2() {}
+void BScreenSaver::ReservedScreenSaver3() {}
+void BScreenSaver::ReservedScreenSaver4() {}
+void BScreenSaver::ReservedScreenSaver5() {}
+void BScreenSaver::ReservedScreenSaver6() {}
+void BScreenSaver::ReservedScreenSaver7() {}
+void BScreenSaver::ReservedScreenSaver8() {}
