@@ -1,0 +1,250 @@
+#include "SettingsStore.h"
+
+#include "GraphicsDefs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using umbra::SettingsStore;
+
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/umbra-store-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fDir = pattern;
+  }
+  void TearDown() override { fs::remove_all(fDir); }
+
+  std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+  }
+
+  fs::path fDir;
+};
+
+BMessage sample_record() {
+  BMessage m;
+  m.AddInt32("eraseMode", -1);
+  m.AddInt32("big", std::numeric_limits<int32>::min());
+  m.AddBool("random", false);
+  m.AddFloat("f", 0.1f);
+  m.AddDouble("d", 1.0 / 3.0);
+  const rgb_color c{49, 61, 225, 255};
+  m.AddData("background", B_RGB_COLOR_TYPE, &c, 4, true, 1);
+  const uint8 raw[3] = {1, 2, 0xff};
+  m.AddData("odd", 0x41424344, raw, 3, false);
+  return m;
+}
+
+TEST_F(StoreTest, RecordRoundTripsExactlyAndInOrder) {
+  SettingsStore store(fDir);
+  std::string error;
+  ASSERT_TRUE(store.Save("Fringe", sample_record(), &error)) << error;
+
+  SettingsStore::LoadResult r = store.Load("Fringe");
+  ASSERT_EQ(r.status, SettingsStore::Status::kLoaded) << r.error;
+  const char* expected[] = {"eraseMode", "big", "random", "f", "d", "background", "odd"};
+  for (int32 i = 0; i < 7; ++i) {
+    const char* name = nullptr;
+    ASSERT_EQ(r.record.GetInfo(B_ANY_TYPE, i, &name, nullptr), B_OK);
+    EXPECT_STREQ(name, expected[i]);
+  }
+  int32 i32;
+  EXPECT_EQ(r.record.FindInt32("big", &i32), B_OK);
+  EXPECT_EQ(i32, std::numeric_limits<int32>::min());
+  float f;
+  ASSERT_EQ(r.record.FindFloat("f", &f), B_OK);
+  EXPECT_EQ(f, 0.1f);
+  double d;
+  ASSERT_EQ(r.record.FindDouble("d", &d), B_OK);
+  EXPECT_EQ(d, 1.0 / 3.0);
+  const void* data;
+  ssize_t size;
+  ASSERT_EQ(r.record.FindData("background", B_RGB_COLOR_TYPE, &data, &size), B_OK);
+  ASSERT_EQ(size, 4);
+  EXPECT_EQ(std::memcmp(data, "\x31\x3d\xe1\xff", 4), 0);
+  ASSERT_EQ(r.record.FindData("odd", 0x41424344, &data, &size), B_OK);
+  EXPECT_EQ(size, 3);
+}
+
+TEST_F(StoreTest, SpecialDoublesSurvive) {
+  SettingsStore store(fDir);
+  BMessage m;
+  m.AddDouble("nan", std::nan(""));
+  m.AddDouble("huge", 1e300);
+  m.AddFloat("inf", -std::numeric_limits<float>::infinity());
+  std::string error;
+  ASSERT_TRUE(store.Save("M", m, &error)) << error;
+  SettingsStore::LoadResult r = store.Load("M");
+  ASSERT_EQ(r.status, SettingsStore::Status::kLoaded) << r.error;
+  double d;
+  float f;
+  r.record.FindDouble("nan", &d);
+  EXPECT_TRUE(std::isnan(d));
+  r.record.FindDouble("huge", &d);
+  EXPECT_EQ(d, 1e300);
+  r.record.FindFloat("inf", &f);
+  EXPECT_EQ(f, -std::numeric_limits<float>::infinity());
+}
+
+TEST_F(StoreTest, MissingFileIsAnEmptyRecord) {
+  SettingsStore store(fDir / "not-yet");
+  SettingsStore::LoadResult r = store.Load("Melt");
+  EXPECT_EQ(r.status, SettingsStore::Status::kMissing);
+  EXPECT_TRUE(r.record.IsEmpty());
+}
+
+TEST_F(StoreTest, DamagedFilesAreReportedWithLineAndNeverOverwritten) {
+  struct Case {
+    const char* what;
+    const char* text;
+    int line;
+  };
+  const Case cases[] = {
+      {"not toml", "format = 1\n[[field]\nname = 1\n", 2},
+      {"truncated", "format = 1\n[[field]]\nname = \"delay\"\ntype = \"int32\"\nvalue = ", 5},
+      {"wrong value type", "[[field]]\nname = \"delay\"\ntype = \"int32\"\nvalue = \"ten\"\n", 4},
+      {"out of range", "[[field]]\nname = \"delay\"\ntype = \"int32\"\nvalue = 4294967296\n", 4},
+      {"unknown type", "[[field]]\nname = \"delay\"\ntype = \"int64\"\nvalue = 1\n", 3},
+      {"duplicate key", "[[field]]\nname = \"a\"\ntype = \"bool\"\nvalue = true\n"
+                        "[[field]]\nname = \"a\"\ntype = \"bool\"\nvalue = false\n", 6},
+      {"bad colour", "[[field]]\nname = \"c\"\ntype = \"color\"\nvalue = \"#12345\"\n", 4},
+      {"future format", "format = 2\n", 1},
+      {"invalid utf-8", "[[field]]\nname = \"\xff\xfe\"\ntype = \"bool\"\nvalue = true\n", 2},
+      {"huge number", "[[field]]\nname = \"x\"\ntype = \"int32\"\nvalue = 99999999999999999999999\n", 4},
+  };
+  SettingsStore store(fDir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = store.PathFor("Bad");
+    Write(path, c.text);
+    SettingsStore::LoadResult r = store.Load("Bad");
+    EXPECT_EQ(r.status, SettingsStore::Status::kInvalid);
+    EXPECT_NE(r.error.find(path.string() + ":" + std::to_string(c.line) + ":"), std::string::npos)
+        << r.error;
+    std::string error;
+    EXPECT_FALSE(store.Save("Bad", BMessage(), &error));
+    EXPECT_NE(error.find(path.string()), std::string::npos);
+    EXPECT_EQ(Read(path), c.text);
+  }
+}
+
+TEST_F(StoreTest, ModuleNamesCannotLeaveTheFolder) {
+  SettingsStore store(fDir);
+  for (const char* name : {"../escape", "a/b", "", ".hidden", "x\ny"}) {
+    EXPECT_TRUE(store.PathFor(name).empty()) << name;
+    std::string error;
+    EXPECT_FALSE(store.Save(name, BMessage(), &error)) << name;
+    EXPECT_EQ(store.Load(name).status, SettingsStore::Status::kError);
+  }
+}
+
+TEST_F(StoreTest, ResetDeletesOnlyThatModule) {
+  SettingsStore store(fDir);
+  std::string error;
+  ASSERT_TRUE(store.Save("A", sample_record(), &error));
+  ASSERT_TRUE(store.Save("B", sample_record(), &error));
+  EXPECT_TRUE(store.Reset("A", &error));
+  EXPECT_EQ(store.Load("A").status, SettingsStore::Status::kMissing);
+  EXPECT_EQ(store.Load("B").status, SettingsStore::Status::kLoaded);
+  EXPECT_TRUE(store.Reset("A", &error));
+}
+
+TEST_F(StoreTest, UnwritableFolderIsAnErrorNotACrash) {
+  if (geteuid() == 0) {
+    // root writes anywhere: use a path under a regular file instead.
+    Write(fDir / "file", "x");
+    SettingsStore store(fDir / "file" / "sub");
+    std::string error;
+    EXPECT_FALSE(store.Save("M", sample_record(), &error));
+    EXPECT_FALSE(error.empty());
+    return;
+  }
+  fs::create_directory(fDir / "ro");
+  chmod((fDir / "ro").c_str(), 0500);
+  SettingsStore store(fDir / "ro");
+  std::string error;
+  EXPECT_FALSE(store.Save("M", sample_record(), &error));
+  EXPECT_FALSE(error.empty());
+}
+
+// Two processes each add their own keys many times over; every key of both
+// must survive, and the file must parse at every moment.
+TEST_F(StoreTest, ConcurrentUpdatesLoseNothing) {
+  SettingsStore store(fDir);
+  constexpr int kRounds = 50;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      for (int i = 0; i < kRounds; ++i) {
+        std::string error;
+        const std::string key = "p" + std::to_string(c) + "_" + std::to_string(i);
+        if (!store.Update("Shared", [&](BMessage& m) { m.AddInt32(key.c_str(), i); }, &error))
+          _exit(1);
+      }
+      _exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  SettingsStore::LoadResult r = store.Load("Shared");
+  ASSERT_EQ(r.status, SettingsStore::Status::kLoaded) << r.error;
+  EXPECT_EQ(r.record.CountNames(B_INT32_TYPE), 2 * kRounds);
+}
+
+// A writer killed at any moment leaves the old or the new record, never a
+// damaged one.
+TEST_F(StoreTest, KilledWriterNeverDamagesTheFile) {
+  SettingsStore store(fDir);
+  std::string error;
+  BMessage old_record;
+  old_record.AddInt32("generation", 0);
+  ASSERT_TRUE(store.Save("K", old_record, &error));
+  for (int round = 0; round < 40; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int32 g = 1;; ++g) {
+        BMessage m;
+        m.AddInt32("generation", g);
+        for (int k = 0; k < 50; ++k) m.AddDouble(("pad" + std::to_string(k)).c_str(), k * 0.5);
+        store.Save("K", m, &error);
+      }
+    }
+    usleep(static_cast<useconds_t>(200 + (round * 7919) % 3000));
+    kill(child, SIGKILL);
+    int status;
+    waitpid(child, &status, 0);
+    SettingsStore::LoadResult r = store.Load("K");
+    ASSERT_EQ(r.status, SettingsStore::Status::kLoaded) << "round " << round << ": " << r.error;
+    int32 g = -1;
+    EXPECT_EQ(r.record.FindInt32("generation", &g), B_OK);
+  }
+}
+
+}  // namespace
