@@ -4,6 +4,7 @@
 // an existing name fails with B_BAD_TYPE, as the settings code expects.
 #pragma once
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -94,5 +95,7 @@ class BMessage {
   status_t Find(const char* name, type_code type, int32 index, const void** data, ssize_t* size) const;
   status_t Replace(const char* name, type_code type, int32 index, const void* data, size_t size);
 
-  std::vector<Field> fFields;
+  // A list, so that a field (and the name GetInfo hands out) stays where it
+  // is while other fields are added or removed.
+  std::list<Field> fFields;
 };

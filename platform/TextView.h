@@ -38,6 +38,8 @@ class BTextView : public BView {
   int32 TextLength() const { return static_cast<int32>(fText.size()); }
 
   void SetTextRect(BRect rect);
+  // Re-wraps the text in the new font.
+  void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
   BRect TextRect() const { return fTextRect; }
 
   // Lines after wrapping the text to the text rectangle's width.
