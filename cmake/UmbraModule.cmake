@@ -14,7 +14,12 @@ function(umbra_add_module name)
   target_include_directories(${name}_code PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_code PUBLIC umbra_framework)
 
-  add_library(${name} MODULE)
+  # A plug-in has no sources of its own, but CMake wants at least one.
+  set(empty_source "${CMAKE_BINARY_DIR}/umbra_module_empty.cpp")
+  if(NOT EXISTS "${empty_source}")
+    file(WRITE "${empty_source}" "// A plug-in's code comes whole from its _code library.\n")
+  endif()
+  add_library(${name} MODULE "${empty_source}")
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_code>")
   set_target_properties(${name} PROPERTIES
     PREFIX ""
