@@ -1,0 +1,50 @@
+// The subcommands of `umbra`, each with the options it was given.
+//
+// Each returns the exit status, or throws a HostError: status 2 for usage
+// errors (nothing has run or been written then), 1 for everything else.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SupportDefs.h"
+#include "ViewSize.h"
+
+namespace umbra {
+
+// What trace and render share: a module on a view on the virtual clock.
+struct OfflineOptions {
+  std::string module;
+  ViewSize size;
+  std::optional<uint32> seed;
+  bool preview = false;
+  std::vector<std::string> sets;
+  std::vector<bigtime_t> inputs;  // µs of virtual time
+  std::optional<std::filesystem::path> screen;
+};
+
+struct TraceOptions : OfflineOptions {
+  int32 frames = 3;
+  bool save = false;
+  std::optional<std::filesystem::path> png;
+};
+
+struct RenderOptions : OfflineOptions {
+  std::filesystem::path out;
+  int64 frames = 0;  // output frames
+  double fps = 30;
+};
+
+// `umbra list`: every module found, its file, and whether it declares
+// itself randomizable.
+int list_command();
+// `umbra trace`: the draw-call log on standard output.
+int trace_command(const TraceOptions& options);
+// `umbra render`: frames sampled on the virtual clock into a file or folder.
+int render_command(const RenderOptions& options);
+// `umbra settings MODULE`: the module's record, one field a line.
+int settings_command(const std::string& module);
+
+}  // namespace umbra

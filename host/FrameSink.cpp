@@ -1,0 +1,31 @@
+#include "FrameSink.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "FrameFolder.h"
+#include "HostError.h"
+#include "StillPng.h"
+#include "WebpAnimation.h"
+
+namespace fs = std::filesystem;
+
+namespace umbra {
+
+std::unique_ptr<FrameSink> make_frame_sink(const fs::path& out, ViewSize size, int64 count) {
+  const std::string text = out.string();
+  std::error_code ec;
+  if (text.empty()) throw usage_error("empty output name");
+  if (fs::is_directory(out, ec) || text.back() == '/' || !out.has_extension())
+    return std::make_unique<FrameFolder>(out);
+  std::string extension = out.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".png") return std::make_unique<StillPng>(out, count);
+  if (extension == ".webp") return std::make_unique<WebpAnimation>(out, size);
+  throw usage_error("cannot tell what to write from the name " + text +
+                    ": use a .png file (the last frame), a .webp file (an animation) or a folder");
+}
+
+}  // namespace umbra

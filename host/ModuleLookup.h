@@ -1,0 +1,29 @@
+// Where modules are found: by name in the module folders, or by path.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace umbra {
+
+struct ModuleFile {
+  std::string name;  // the file's stem: "Melt" for Melt.so
+  std::filesystem::path file;
+};
+
+// The folders searched, in order: each entry of $UMBRA_MODULE_PATH
+// (colon-separated), the build's module folder, then the installation's,
+// found relative to the running program's prefix.
+std::vector<std::filesystem::path> module_folders();
+
+// A name is looked up as <folder>/<name>.so in module_folders(); an argument
+// holding a '/' or ending in ".so" is taken as the plug-in's path. A name
+// found nowhere is a HostError (status 1) listing the folders searched.
+ModuleFile find_module(const std::string& nameOrPath);
+
+// Every plug-in in the module folders, by name; where two folders hold the
+// same name, the earlier folder's wins, as find_module would pick it.
+std::vector<ModuleFile> all_modules();
+
+}  // namespace umbra

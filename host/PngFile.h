@@ -1,0 +1,19 @@
+// Pictures in PNG files: the --screen picture in, frames and screenshots out.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+
+#include "Canvas.h"
+
+namespace umbra {
+
+// Reads a PNG of any colour type as opaque pixels (transparency is laid over
+// black). Throws a HostError (status 1) naming the file and the cause.
+Canvas read_png(const std::filesystem::path& file);
+
+// Writes the canvas as an 8-bit RGB PNG: what a screenshot would show.
+// False when libpng or the stream fails.
+bool write_png(std::FILE* out, const Canvas& canvas);
+
+}  // namespace umbra

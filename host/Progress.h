@@ -1,0 +1,30 @@
+// A progress line on standard error, shown only when that is a terminal so
+// that logs and pipes stay clean.
+#pragma once
+
+#include <string>
+
+#include "SupportDefs.h"
+
+namespace umbra {
+
+class Progress {
+ public:
+  Progress(std::string what, int64 total);
+  // Clears the line.
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // `done` of the total; redrawn at most a few times a second.
+  void Update(int64 done);
+
+ private:
+  std::string fWhat;
+  int64 fTotal;
+  bool fShown;
+  bigtime_t fLastDrawn = 0;
+  bool fDrawnOnce = false;
+};
+
+}  // namespace umbra

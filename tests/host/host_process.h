@@ -1,0 +1,44 @@
+// Runs the built `umbra` program as a child process, as a user would, and
+// collects what it printed.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace umbra::test {
+
+struct Outcome {
+  int status = -1;  // exit status; 128 + signal number when killed
+  std::string out;
+  std::string err;
+  std::vector<std::string> OutLines() const;
+  std::vector<std::string> ErrLines() const;
+};
+
+// UMBRA_MODULE_PATH points at the test plug-ins unless `env` says otherwise
+// (an empty value unsets a variable).
+Outcome run_umbra(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+                  const std::filesystem::path& cwd = {});
+
+std::filesystem::path test_plugin(const std::string& name);
+std::filesystem::path real_module(const std::string& name);
+
+// A fresh folder removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return fPath; }
+  std::filesystem::path operator/(const std::string& name) const { return fPath / name; }
+  // Names of the entries, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::filesystem::path fPath;
+};
+
+}  // namespace umbra::test
