@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Clock.h"
 #include "Font.h"
 #include "Rect.h"
 #include "StringView.h"
@@ -29,7 +30,7 @@ constexpr ssize_t kColorBytes = 4;
 Umbra::Umbra(BMessage* settings, image_id image) : BScreenSaver(settings, image) {
   eraseMode = GetInt32(settings, "eraseMode", -1);
   eraseSpeed = GetInt32(settings, "eraseSpeed", 400);
-  srandom(static_cast<unsigned>(time(nullptr)));
+  srandom(static_cast<unsigned>(umbra::clock().CalendarSeconds()));
 }
 
 Umbra::~Umbra() = default;

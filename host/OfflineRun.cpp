@@ -13,6 +13,7 @@ constexpr int32 kPreviewScreenHeight = 480;
 
 OfflineRun::OfflineRun(const OfflineRunSetup& setup) : fPreview(setup.preview) {
   for (bigtime_t t : setup.inputs) fClock.AddInput(t);
+  if (setup.seed) fClock.SetCalendarSeconds(*setup.seed);
   set_clock(&fClock);
   const int32 w = setup.size.width, h = setup.size.height;
   if (fPreview) {

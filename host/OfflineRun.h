@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Canvas.h"
@@ -21,6 +22,9 @@ struct OfflineRunSetup {
   const Canvas* screen = nullptr;
   // Simulated user inputs, in microseconds of virtual time.
   std::vector<bigtime_t> inputs;
+  // With a seed the calendar time modules seed from at construction is the
+  // seed too, so that what a module draws there also repeats.
+  std::optional<uint32> seed;
 };
 
 class OfflineRun {

@@ -38,6 +38,7 @@ int render_command(const RenderOptions& options) {
   setup.preview = options.preview;
   setup.screen = screen ? &*screen : nullptr;
   setup.inputs = options.inputs;
+  setup.seed = options.seed;
   OfflineRun run(setup);
 
   Progress progress("render " + plugin->name(), count);

@@ -45,6 +45,7 @@ int trace_command(const TraceOptions& options) {
   setup.preview = options.preview;
   setup.screen = screen ? &*screen : nullptr;
   setup.inputs = options.inputs;
+  setup.seed = options.seed;
   OfflineRun run(setup);
 
   bool pngWritten = true;

@@ -24,6 +24,10 @@ status_t VirtualClock::Snooze(bigtime_t microseconds) {
   return B_OK;
 }
 
+int64 VirtualClock::CalendarSeconds() {
+  return fCalendarSet ? fCalendar : Clock::CalendarSeconds();
+}
+
 bigtime_t VirtualClock::IdleTime() { return fNow - fLastInput; }
 
 void VirtualClock::AdvanceTo(bigtime_t t) {

@@ -18,6 +18,10 @@ class VirtualClock : public Clock {
   status_t Snooze(bigtime_t microseconds) override;
   bigtime_t IdleTime() override;
   bigtime_t RealTimeClockUsecs() override { return fNow; }
+  // The calendar time modules seed from: the real one until set, so that a
+  // run given a seed can fix it and repeat exactly.
+  int64 CalendarSeconds() override;
+  void SetCalendarSeconds(int64 seconds) { fCalendar = seconds; fCalendarSet = true; }
 
   bigtime_t Now() const { return fNow; }
   // Moves time forward to t (never back), reaching the inputs on the way.
@@ -40,6 +44,8 @@ class VirtualClock : public Clock {
   void Move(bigtime_t to);
 
   bigtime_t fNow = 0;
+  int64 fCalendar = 0;
+  bool fCalendarSet = false;
   bigtime_t fLastInput;
   std::vector<bigtime_t> fInputs;  // not yet reached, ascending
   std::function<void(bigtime_t, bigtime_t)> fObserver;

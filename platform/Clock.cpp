@@ -47,6 +47,8 @@ bigtime_t RealClock::RealTimeClockUsecs() {
 
 void RealClock::NoteUserInput() { fLastInput = monotonic_usecs(); }
 
+int64 Clock::CalendarSeconds() { return static_cast<int64>(time(nullptr)); }
+
 void set_clock(Clock* c) { g_clock = c; }
 
 Clock& clock() { return g_clock ? *g_clock : real_clock(); }

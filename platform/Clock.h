@@ -17,6 +17,9 @@ class Clock {
   virtual bigtime_t IdleTime() = 0;
   // Microseconds on the wall clock (or the virtual one).
   virtual bigtime_t RealTimeClockUsecs() = 0;
+  // Whole seconds of calendar time, what time(NULL) gives; modules seed their
+  // random numbers from it, so an offline run can make it repeatable.
+  virtual int64 CalendarSeconds();
 };
 
 // The clock in use; the real clock until the host installs another. Passing
