@@ -110,6 +110,8 @@ class BView {
   std::vector<BView*> fChildren;
   rgb_color fHigh{0, 0, 0, 255};
   rgb_color fLow{255, 255, 255, 255};
+  uint32 fHighPixel = 0;  // fHigh and fLow as opaque canvas pixels, kept
+  uint32 fLowPixel = 0;   // by the constructor and the colour setters
   rgb_color fViewColor{216, 216, 216, 255};
   bool fViewColorSet = false;
   BFont fFont;

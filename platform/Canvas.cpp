@@ -1,0 +1,677 @@
+#include "Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace umbra {
+
+namespace {
+
+constexpr int32 kMaxSide = 16384;
+
+// Lines whose end points lie within this distance of the origin are drawn
+// with exact integer steps; longer ones are first cut down to a box this far
+// around the canvas, so that no integer step can overflow.
+constexpr double kLineReach = 16777216.0;  // 2^24
+
+// Rectangles, ellipses, copies and arc centres beyond this are clamped or
+// refused; well past any canvas, small enough for exact 64-bit products.
+constexpr double kReach = 1073741824.0;  // 2^30
+
+// floor for finite doubles well inside the int64 range (the C library's
+// floor is a call on the baseline instruction set).
+inline int64 floor_int(double d) {
+  const int64 t = static_cast<int64>(d);
+  return t - (static_cast<double>(t) > d ? 1 : 0);
+}
+
+inline int64 ceil_int(double d) { return -floor_int(-d); }
+
+// The pixel a coordinate names: floor(v + 0.5). v must be finite and well
+// inside the int64 range; a float widened to double adds 0.5 exactly.
+inline int64 pixel_of(double v) { return floor_int(v + 0.5); }
+
+// pixel_of for a value that only has to be compared with the canvas: values
+// beyond the reach are pinned to it.
+inline int64 clamped_pixel_of(double v) {
+  if (v < -kReach) return static_cast<int64>(-kReach);
+  if (v > kReach) return static_cast<int64>(kReach);
+  return pixel_of(v);
+}
+
+inline int64 floor_div(int64 a, int64 b) {  // b > 0
+  const int64 q = a / b;
+  return q - ((a % b) < 0 ? 1 : 0);
+}
+
+inline int64 ceil_div(int64 a, int64 b) {  // b > 0
+  const int64 q = a / b;
+  return q + ((a % b) > 0 ? 1 : 0);
+}
+
+inline bool finite4(double a, double b, double c, double d) {
+  // Any NaN or infinity makes the sum NaN or infinite; finite floats cannot
+  // overflow a double sum.
+  return std::isfinite(a + b + c + d);
+}
+
+// Stores n copies of v: 16 bytes at a time, or memset when all four bytes
+// are equal (black with alpha is not, white is).
+void fill_run(pixel_t* p, int64 n, pixel_t v) {
+  if (n < 4) {
+    for (int64 i = 0; i < n; ++i) p[i] = v;
+    return;
+  }
+  if (n >= 64 && (v & 0xffu) * 0x01010101u == v) {
+    std::memset(p, static_cast<int>(v & 0xffu), static_cast<size_t>(n) * sizeof(pixel_t));
+    return;
+  }
+  typedef uint32 quad __attribute__((vector_size(16)));
+  const quad q = {v, v, v, v};
+  int64 i = 0;
+  for (; i + 16 <= n; i += 16) {
+    std::memcpy(p + i, &q, sizeof q);
+    std::memcpy(p + i + 4, &q, sizeof q);
+    std::memcpy(p + i + 8, &q, sizeof q);
+    std::memcpy(p + i + 12, &q, sizeof q);
+  }
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, &q, sizeof q);
+  if (i < n) std::memcpy(p + n - 4, &q, sizeof q);  // the last four, overlapping
+}
+
+// Fills the pixels l..r x t..b (inclusive) that lie on the canvas.
+void fill_box(pixel_t* px, int64 w, int64 h, int64 l, int64 t, int64 r, int64 b, pixel_t p) {
+  l = std::max<int64>(l, 0);
+  t = std::max<int64>(t, 0);
+  r = std::min<int64>(r, w - 1);
+  b = std::min<int64>(b, h - 1);
+  if (l > r || t > b) return;
+  const int64 n = r - l + 1;
+  if (n == w) {  // whole rows lie one after the other
+    fill_run(px + t * w, n * (b - t + 1), p);
+    return;
+  }
+  for (int64 y = t; y <= b; ++y) fill_run(px + y * w + l, n, p);
+}
+
+// Cuts the segment a-b, given by float coordinates, to the box
+// [x0, x1] x [y0, y1]. Returns false when nothing of it lies in the box.
+//
+// The end points may be so far out that a + t (b - a) loses the line
+// entirely to rounding; the cut points are therefore taken from the line's
+// equation dy x - dx y = c with c = ax by - ay bx, whose products of floats
+// are exact in double, so that c carries a single rounding.
+bool clip_segment(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1,
+                  double y1) {
+  double t0 = 0, t1 = 1;
+  int e0 = -1, e1 = -1;  // the box edge each end was cut at
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return false;
+      if (t > t0) {
+        t0 = t;
+        e0 = i;
+      }
+    } else {
+      if (t < t0) return false;
+      if (t < t1) {
+        t1 = t;
+        e1 = i;
+      }
+    }
+  }
+  const double c = ax * by - ay * bx;
+  const double edge[4] = {x0, x1, y0, y1};
+  auto cut = [&](int e, double& x, double& y) {
+    if (e < 2) {
+      x = edge[e];
+      y = (dy * x - c) / dx;
+    } else {
+      y = edge[e];
+      x = (c + dx * y) / dy;
+    }
+  };
+  double nax = ax, nay = ay, nbx = bx, nby = by;
+  if (e0 >= 0) cut(e0, nax, nay);
+  if (e1 >= 0) cut(e1, nbx, nby);
+  if (!finite4(nax, nay, nbx, nby)) return false;
+  ax = nax;
+  ay = nay;
+  bx = nbx;
+  by = nby;
+  return true;
+}
+
+// The steps of a line along its major axis. Step i (0 ... n) sits at major
+// coordinate a0 + sa * i and minor coordinate b0 + floor((2 i db + n) / 2n):
+// the exact minor coordinate rounded half up. The rule depends only on the
+// exact point, so a line and its reverse set the same pixels.
+template <bool kMinorUp>
+void walk_line(pixel_t* pixels, int64 start, int64 count, int64 majorStep, int64 minorStep,
+               int64 r, int64 twoDb, int64 twoN, pixel_t p) {
+  int64 at = start;
+  for (int64 i = 0; i < count; ++i) {
+    pixels[at] = p;
+    at += majorStep;
+    r += twoDb;
+    if constexpr (kMinorUp) {
+      if (r >= twoN) {
+        r -= twoN;
+        at += minorStep;
+      }
+    } else {
+      if (r < 0) {
+        r += twoN;
+        at -= minorStep;
+      }
+    }
+    // The last step may leave `at` one step past the canvas; it is not used.
+  }
+}
+
+// A view of a raster for the scaled copies.
+struct Raster {
+  const pixel_t* pixels;
+  int64 width;
+  int64 height;
+  int64 stride;
+};
+
+// The source coordinate for destination offset k of a span of dn pixels
+// mapped from sn pixels: the source pixel under the destination pixel's centre.
+inline int64 nearest(int64 k, int64 sn, int64 dn) { return ((2 * k + 1) * sn) / (2 * dn); }
+
+// Direction of an angle in degrees, 0 <= a < 360, counter-clockwise with y
+// up. Multiples of 45 degrees come out exact, so that pixels on those rays are
+// decided exactly (for other angles no pixel centre lies on the ray).
+void direction(double a, double& ux, double& uy) {
+  static const double h = 0.70710678118654752440;
+  if (a == std::floor(a) && static_cast<int64>(a) % 45 == 0) {
+    static const double kx[8] = {1, h, 0, -h, -1, -h, 0, h};
+    static const double ky[8] = {0, h, 1, h, 0, -h, -1, -h};
+    const int k = static_cast<int>(static_cast<int64>(a) / 45);
+    ux = kx[k];
+    uy = ky[k];
+    return;
+  }
+  const double rad = a * (M_PI / 180.0);
+  ux = std::cos(rad);
+  uy = std::sin(rad);
+}
+
+// Reduces an angle in degrees to [0, 360).
+double reduce_degrees(double a) {
+  a = std::fmod(a, 360.0);
+  if (a < 0) a += 360.0;
+  if (a >= 360.0) a = 0;  // -tiny + 360 rounds to 360
+  return a;
+}
+
+struct Span {
+  int64 lo;
+  int64 hi;  // lo > hi: empty
+};
+
+// The part of [lo, hi] on one side of a ray: where t - u * dx >= 0 (sign
+// +1) or <= 0 (sign -1), evaluated exactly as written for every dx. The
+// value is monotone in dx, so the accepted dx form a prefix or a suffix of
+// the range; the boundary is estimated at t / u and then settled with the
+// predicate itself, so the result is exactly the set it accepts.
+Span side_span(int64 lo, int64 hi, double t, double u, int sign) {
+  if (lo > hi) return {lo, hi};
+  auto pred = [&](int64 dx) {
+    const double v = t - u * static_cast<double>(dx);
+    return sign > 0 ? v >= 0 : v <= 0;
+  };
+  if (u == 0) return pred(lo) ? Span{lo, hi} : Span{lo, lo - 1};
+  const double guess = std::clamp(t / u, static_cast<double>(lo) - 2, static_cast<double>(hi) + 2);
+  // With sign +1 and u > 0, or sign -1 and u < 0, small dx are accepted.
+  if ((sign > 0) == (u > 0)) {
+    int64 k = std::clamp<int64>(floor_int(guess), lo - 1, hi);
+    while (k < hi && pred(k + 1)) ++k;
+    while (k >= lo && !pred(k)) --k;
+    return {lo, k};
+  }
+  int64 k = std::clamp<int64>(ceil_int(guess), lo, hi + 1);
+  while (k > lo && pred(k - 1)) --k;
+  while (k <= hi && !pred(k)) ++k;
+  return {k, hi};
+}
+
+inline Span intersect(Span a, Span b) { return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)}; }
+
+}  // namespace
+
+Canvas::Canvas(int32 width, int32 height)
+    : fWidth(std::clamp<int32>(width, 0, kMaxSide)),
+      fHeight(std::clamp<int32>(height, 0, kMaxSide)),
+      fStride(fWidth),
+      fNearHalfX(0.5 * fWidth),
+      fNearHalfY(0.5 * fHeight),
+      fNearMidX(1048576.0 + fNearHalfX),
+      fNearMidY(1048576.0 + fNearHalfY),
+      fPixels(static_cast<size_t>(fWidth) * fHeight, pack_opaque(rgb_color{0, 0, 0, 255})) {}
+
+void Canvas::Fill(pixel_t p) { std::fill(fPixels.begin(), fPixels.end(), p); }
+
+void Canvas::FillRect(BRect r, pixel_t p) {
+  if (!finite4(r.left, r.top, r.right, r.bottom)) return;
+  if (r.right < r.left || r.bottom < r.top) return;
+  fill_box(fPixels.data(), fWidth, fHeight, clamped_pixel_of(r.left), clamped_pixel_of(r.top),
+           clamped_pixel_of(r.right), clamped_pixel_of(r.bottom), p);
+}
+
+void Canvas::StrokeRect(BRect r, pixel_t p) {
+  if (!finite4(r.left, r.top, r.right, r.bottom)) return;
+  if (r.right < r.left || r.bottom < r.top) return;
+  const int64 l = clamped_pixel_of(r.left), t = clamped_pixel_of(r.top);
+  const int64 rr = clamped_pixel_of(r.right), b = clamped_pixel_of(r.bottom);
+  pixel_t* const px = fPixels.data();
+  fill_box(px, fWidth, fHeight, l, t, rr, t, p);
+  if (b > t) fill_box(px, fWidth, fHeight, l, b, rr, b, p);
+  if (b - t > 1) {
+    fill_box(px, fWidth, fHeight, l, t + 1, l, b - 1, p);
+    if (rr > l) fill_box(px, fWidth, fHeight, rr, t + 1, rr, b - 1, p);
+  }
+}
+
+void Canvas::StrokeLineSlow(BPoint a, BPoint b, pixel_t p) {
+  double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+  if (!finite4(ax, ay, bx, by)) return;
+  if (std::fabs(ax) > kLineReach || std::fabs(ay) > kLineReach || std::fabs(bx) > kLineReach ||
+      std::fabs(by) > kLineReach) {
+    const double m = kLineReach / 2;
+    if (!clip_segment(ax, ay, bx, by, -m, -m, fWidth + m, fHeight + m)) return;
+  }
+  int64 x0 = pixel_of(ax), y0 = pixel_of(ay), x1 = pixel_of(bx), y1 = pixel_of(by);
+  const int64 w = fWidth, h = fHeight;
+  pixel_t* const px = fPixels.data();
+
+  if (y0 == y1) {  // a single pixel or a horizontal run
+    if (y0 < 0 || y0 >= h) return;
+    if (x0 > x1) std::swap(x0, x1);
+    if (x0 == x1) {
+      if (static_cast<uint64>(x0) < static_cast<uint64>(w)) px[y0 * w + x0] = p;
+      return;
+    }
+    x0 = std::max<int64>(x0, 0);
+    x1 = std::min<int64>(x1, w - 1);
+    if (x0 <= x1) fill_run(px + y0 * w + x0, x1 - x0 + 1, p);
+    return;
+  }
+  if (x0 == x1) {  // a vertical run
+    if (x0 < 0 || x0 >= w) return;
+    if (y0 > y1) std::swap(y0, y1);
+    y0 = std::max<int64>(y0, 0);
+    y1 = std::min<int64>(y1, h - 1);
+    for (int64 y = y0, at = y0 * w + x0; y <= y1; ++y, at += w) px[at] = p;
+    return;
+  }
+
+  const int64 dx = x1 - x0, dy = y1 - y0;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  // Major axis a, minor axis b.
+  const int64 a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
+  const int64 da = xMajor ? dx : dy, db = xMajor ? dy : dx;
+  const int64 aSize = xMajor ? w : h, bSize = xMajor ? h : w;
+  const int64 aStep = xMajor ? 1 : w, bStep = xMajor ? w : 1;
+  const int64 n = std::llabs(da), sa = da > 0 ? 1 : -1;
+  const int64 twoN = 2 * n;
+
+  int64 ilo = 0, ihi = n;
+  const bool inside = static_cast<uint64>(x0) < static_cast<uint64>(w) &&
+                      static_cast<uint64>(x1) < static_cast<uint64>(w) &&
+                      static_cast<uint64>(y0) < static_cast<uint64>(h) &&
+                      static_cast<uint64>(y1) < static_cast<uint64>(h);
+  if (!inside) {
+    // Steps whose major coordinate is on the canvas...
+    if (sa > 0) {
+      ilo = std::max<int64>(ilo, -a0);
+      ihi = std::min<int64>(ihi, aSize - 1 - a0);
+    } else {
+      ilo = std::max<int64>(ilo, a0 - (aSize - 1));
+      ihi = std::min<int64>(ihi, a0);
+    }
+    // ... and whose minor coordinate is (it moves monotonically with i).
+    if (db > 0) {
+      ilo = std::max<int64>(ilo, ceil_div(-twoN * b0 - n, 2 * db));
+      ihi = std::min<int64>(ihi, ceil_div(twoN * (bSize - b0) - n, 2 * db) - 1);
+    } else {
+      const int64 e = -db;
+      ilo = std::max<int64>(ilo, floor_div(n - twoN * (bSize - b0), 2 * e) + 1);
+      ihi = std::min<int64>(ihi, floor_div(n + twoN * b0, 2 * e));
+    }
+    if (ilo > ihi) return;
+  }
+  const int64 num = 2 * ilo * db + n;
+  const int64 q = ilo == 0 ? 0 : floor_div(num, twoN);
+  const int64 r = num - q * twoN;
+  const int64 start = (a0 + sa * ilo) * aStep + (b0 + q) * bStep;
+  if (db > 0)
+    walk_line<true>(px, start, ihi - ilo + 1, sa * aStep, bStep, r, 2 * db, twoN, p);
+  else
+    walk_line<false>(px, start, ihi - ilo + 1, sa * aStep, bStep, r, 2 * db, twoN, p);
+}
+
+void Canvas::FillPolygon(const BPoint* points, int32 count, pixel_t p) {
+  if (!points || count <= 0 || fWidth == 0 || fHeight == 0) return;
+  double ymin = points[0].y, ymax = points[0].y;
+  for (int32 i = 0; i < count; ++i) {
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return;
+    ymin = std::min<double>(ymin, points[i].y);
+    ymax = std::max<double>(ymax, points[i].y);
+  }
+  const int64 rowFirst = std::max<int64>(0, ceil_int(std::max(ymin, -1.0)));
+  const int64 rowLast = std::min<int64>(fHeight - 1, floor_int(std::min<double>(ymax, fHeight)));
+  if (rowFirst > rowLast) return;
+  if (fCrossings.size() < static_cast<size_t>(count)) fCrossings.resize(static_cast<size_t>(count));
+  double* const crossings = fCrossings.data();
+  const double maxX = fWidth;
+
+  // Fills the pixels whose centres lie in [x0, x1] on the row.
+  auto fill_between = [&](pixel_t* rowPixels, double x0, double x1) {
+    x0 = std::clamp(x0, -1.0, maxX);
+    x1 = std::clamp(x1, -1.0, maxX);
+    const int64 l = std::max<int64>(0, ceil_int(x0));
+    const int64 r = std::min<int64>(fWidth - 1, floor_int(x1));
+    if (l <= r) fill_run(rowPixels + l, r - l + 1, p);
+  };
+
+  for (int64 y = rowFirst; y <= rowLast; ++y) {
+    const double yc = static_cast<double>(y);
+    pixel_t* const rowPixels = row(static_cast<int32>(y));
+    int32 nc = 0;
+    for (int32 i = 0; i < count; ++i) {
+      const BPoint& e0 = points[i];
+      const BPoint& e1 = points[i + 1 < count ? i + 1 : 0];
+      if (e0.y == e1.y) {
+        // A horizontal edge on this row is boundary along its whole length.
+        if (e0.y == yc) fill_between(rowPixels, std::min(e0.x, e1.x), std::max(e0.x, e1.x));
+        continue;
+      }
+      // Computed from the upper end, so that an edge shared by two polygons
+      // crosses every row at the same x in both.
+      const BPoint& up = e0.y < e1.y ? e0 : e1;
+      const BPoint& down = e0.y < e1.y ? e1 : e0;
+      if (yc < up.y || yc > down.y) continue;
+      const double x = up.x + (yc - up.y) * (static_cast<double>(down.x) - up.x) /
+                                  (static_cast<double>(down.y) - up.y);
+      if (yc < down.y) crossings[nc++] = x;  // each edge counts on [top, bottom)
+      // A pixel centre exactly on an edge is boundary (also at a lower vertex,
+      // which the half-open count leaves out).
+      if (x >= 0 && x < maxX) {
+        const int64 ix = static_cast<int64>(x);
+        if (static_cast<double>(ix) == x) rowPixels[ix] = p;
+      }
+    }
+    if (nc < 2) continue;
+    if (nc <= 16) {
+      for (int32 i = 1; i < nc; ++i)
+        for (int32 j = i; j > 0 && crossings[j - 1] > crossings[j]; --j) std::swap(crossings[j - 1], crossings[j]);
+    } else {
+      std::sort(crossings, crossings + nc);
+    }
+    // Even-odd: between the first and second crossing, the third and fourth...
+    for (int32 i = 0; i + 1 < nc; i += 2) fill_between(rowPixels, crossings[i], crossings[i + 1]);
+  }
+}
+
+void Canvas::StrokePolygon(const BPoint* points, int32 count, bool closed, pixel_t p) {
+  if (!points || count <= 0) return;
+  // One bad point spoils the whole outline, as it does a filled polygon.
+  for (int32 i = 0; i < count; ++i)
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return;
+  if (count == 1) {
+    StrokeLine(points[0], points[0], p);
+    return;
+  }
+  for (int32 i = 0; i + 1 < count; ++i) StrokeLine(points[i], points[i + 1], p);
+  if (closed) StrokeLine(points[count - 1], points[0], p);
+}
+
+void Canvas::FillEllipse(BRect rect, pixel_t p) {
+  if (!finite4(rect.left, rect.top, rect.right, rect.bottom)) return;
+  if (rect.right < rect.left || rect.bottom < rect.top) return;
+  if (fWidth == 0 || fHeight == 0) return;
+  const int64 l = clamped_pixel_of(rect.left), t = clamped_pixel_of(rect.top);
+  const int64 r = clamped_pixel_of(rect.right), b = clamped_pixel_of(rect.bottom);
+  // In doubled coordinates (so that the centre is an integer): centre
+  // (l + r, t + b), radii a2 = r - l + 1 and b2 = b - t + 1, both whole
+  // pixel cells. Pixel (x, y) is in when X^2 b2^2 + Y^2 a2^2 <= a2^2 b2^2
+  // with X = 2x - (l + r), Y = 2y - (t + b): exact integer arithmetic.
+  __extension__ typedef __int128 wide;
+  const int64 cx2 = l + r, cy2 = t + b;
+  const int64 a2 = r - l + 1, b2 = b - t + 1;
+  const wide aa = static_cast<wide>(a2) * a2, bb = static_cast<wide>(b2) * b2;
+  const wide limit = aa * bb;
+  const int64 y0 = std::max<int64>(t, 0), y1 = std::min<int64>(b, fHeight - 1);
+  for (int64 y = y0; y <= y1; ++y) {
+    const int64 Y = 2 * y - cy2;
+    const wide yTerm = static_cast<wide>(Y) * Y * aa;
+    auto in = [&](int64 x) {
+      const int64 X = 2 * x - cx2;
+      return static_cast<wide>(X) * X * bb + yTerm <= limit;
+    };
+    // Estimate the right end, then settle it exactly.
+    const double ratio = static_cast<double>(Y) / static_cast<double>(b2);
+    const double half = static_cast<double>(a2) * std::sqrt(std::max(0.0, 1.0 - ratio * ratio));
+    int64 xr = floor_int(std::min((static_cast<double>(cx2) + half) / 2, 2 * kReach));
+    xr = std::clamp<int64>(xr, floor_div(cx2, 2), r);
+    while (xr < r && in(xr + 1)) ++xr;
+    while (2 * xr - cx2 >= 0 && !in(xr)) --xr;
+    const int64 xl = cx2 - xr;  // the mirror image of the right end
+    const int64 from = std::max<int64>(xl, 0), to = std::min<int64>(xr, fWidth - 1);
+    if (from <= to) fill_run(row(static_cast<int32>(y)) + from, to - from + 1, p);
+  }
+}
+
+void Canvas::FillArc(BPoint c, float rx, float ry, float startDegrees, float spanDegrees, pixel_t p) {
+  if (!finite4(c.x, c.y, rx, ry) || !std::isfinite(startDegrees) || !std::isfinite(spanDegrees)) return;
+  if (std::fabs(c.x) > kReach || std::fabs(c.y) > kReach) return;
+  if (fWidth == 0 || fHeight == 0) return;
+  const int64 cx = pixel_of(c.x), cy = pixel_of(c.y);
+  const double radX = std::fabs(static_cast<double>(rx)), radY = std::fabs(static_cast<double>(ry));
+  const double rxx = radX * radX, ryy = radY * radY, both = rxx * ryy;
+  // Pixel at offset (dx, dy) from the centre pixel lies in the ellipse.
+  auto inEllipse = [&](double dx, double dy) {
+    return std::fabs(dx) <= radX && std::fabs(dy) <= radY && dx * dx * ryy + dy * dy * rxx <= both;
+  };
+
+  // The slice runs from a0 over sweep degrees, counter-clockwise with y up.
+  const double span = spanDegrees;
+  const double sweep = std::fabs(span);
+  const bool full = sweep >= 360.0;
+  const double a0 = reduce_degrees(span >= 0 ? static_cast<double>(startDegrees)
+                                             : static_cast<double>(startDegrees) + span);
+  const double a1 = reduce_degrees(a0 + sweep);
+  double u0x, u0y, u1x, u1y;
+  direction(a0, u0x, u0y);
+  direction(a1, u1x, u1y);
+  const bool ray = !full && a0 == a1;  // a span too small to turn at all
+  const bool reflex = !full && !ray && sweep > 180.0;
+
+  // Rows and columns on the canvas, as offsets from the centre.
+  const int64 rowReach = floor_int(std::min(radY, 4 * kReach));
+  int64 dyFirst = std::max<int64>(-cy, -rowReach);
+  int64 dyLast = std::min<int64>(fHeight - 1 - cy, rowReach);
+  const int64 dxFirst = -cx, dxLast = fWidth - 1 - cx;
+  const int64 reach = std::max<int64>(std::llabs(dxFirst), std::llabs(dxLast));
+
+  // A slice of at most half a turn lies between the rows of its corners
+  // (the centre and where its rays meet the ellipse) and of the ellipse's
+  // top or bottom if it takes them in. A row to spare on each side keeps
+  // rounding out of it; the rows themselves are decided pixel by pixel.
+  if (!full && !reflex && radX > 0 && radY > 0) {
+    auto rimY = [&](double ux, double uy) { return uy / std::sqrt(ux * ux / rxx + uy * uy / ryy); };
+    auto within = [&](double a) {
+      double d = a - a0;
+      if (d < 0) d += 360.0;
+      return d <= sweep;
+    };
+    const double r0 = rimY(u0x, u0y), r1 = rimY(u1x, u1y);
+    const double top = within(90.0) ? radY : std::max({0.0, r0, r1});
+    const double bottom = within(270.0) ? -radY : std::min({0.0, r0, r1});
+    dyFirst = std::max<int64>(dyFirst, floor_int(std::max(-top, -4 * kReach)) - 1);
+    dyLast = std::min<int64>(dyLast, ceil_int(std::min(-bottom, 4 * kReach)) + 1);
+  }
+
+  for (int64 dy = dyFirst; dy <= dyLast; ++dy) {
+    const double fdy = static_cast<double>(dy);
+    // Half width of the ellipse on this row: estimate, then settle exactly.
+    const double est = radY > 0 ? radX * std::sqrt(std::max(0.0, 1.0 - (fdy * fdy) / ryy)) : radX;
+    int64 half = floor_int(std::min(est, static_cast<double>(reach)));
+    while (half < reach && inEllipse(static_cast<double>(half + 1), fdy)) ++half;
+    while (half >= 0 && !inEllipse(static_cast<double>(half), fdy)) --half;
+    if (half < 0) continue;
+    const Span row = {std::max<int64>(-half, dxFirst), std::min<int64>(half, dxLast)};
+    if (row.lo > row.hi) continue;
+    pixel_t* const rowPixels = this->row(static_cast<int32>(cy + dy)) + cx;
+    auto fill = [&](Span s) {
+      if (s.lo <= s.hi) fill_run(rowPixels + s.lo, s.hi - s.lo + 1, p);
+    };
+    if (full) {
+      fill(row);
+      continue;
+    }
+    // The pixel's direction is v = (dx, -dy). It lies on the left of a ray
+    // u (counter-clockwise from it) when cross(u, v) = ux vy - uy dx >= 0.
+    const double vy = -fdy;
+    const Span s0 = side_span(row.lo, row.hi, u0x * vy, u0y, +1);  // not clockwise of the start
+    const Span s1 = side_span(row.lo, row.hi, u1x * vy, u1y, -1);  // not counter-clockwise of the end
+    if (ray) {
+      // On the ray's line and on its forward side: u . v >= 0.
+      fill(intersect(intersect(s0, s1), side_span(row.lo, row.hi, u0y * vy, -u0x, +1)));
+    } else if (!reflex) {
+      fill(intersect(s0, s1));
+    } else if (s0.lo > s0.hi || s1.lo > s1.hi || s0.hi + 1 < s1.lo || s1.hi + 1 < s0.lo) {
+      // More than half a turn: everything but the open wedge from the end
+      // round to the start, in up to two pieces.
+      fill(s0);
+      fill(s1);
+    } else {
+      fill({std::min(s0.lo, s1.lo), std::max(s0.hi, s1.hi)});
+    }
+  }
+}
+
+namespace {
+
+// Scaled nearest-pixel copy of src (sl, st, sw x sh) from a raster to dst
+// (dl, dt, dw x dh) on the canvas. Only source pixels inside the raster are
+// read; destination pixels whose source lies outside it are left alone. When
+// the source may share memory with the destination, the needed source block
+// goes through `scratch` first.
+void scaled_copy(pixel_t* canvas, int64 cw, int64 ch, Raster src, int64 sl, int64 st, int64 sw,
+                 int64 sh, int64 dl, int64 dt, int64 dw, int64 dh, bool aliased, pixel_t orMask,
+                 std::vector<pixel_t>& scratch, std::vector<int32>& columns) {
+  int64 x0 = std::max<int64>(dl, 0), x1 = std::min<int64>(dl + dw - 1, cw - 1);
+  int64 y0 = std::max<int64>(dt, 0), y1 = std::min<int64>(dt + dh - 1, ch - 1);
+  // Trim destination columns and rows whose source falls off the raster;
+  // the mapping is monotone, so the rest is one block.
+  while (x0 <= x1 && sl + nearest(x0 - dl, sw, dw) < 0) ++x0;
+  while (x0 <= x1 && sl + nearest(x1 - dl, sw, dw) >= src.width) --x1;
+  while (y0 <= y1 && st + nearest(y0 - dt, sh, dh) < 0) ++y0;
+  while (y0 <= y1 && st + nearest(y1 - dt, sh, dh) >= src.height) --y1;
+  if (x0 > x1 || y0 > y1) return;
+
+  const int64 sx0 = sl + nearest(x0 - dl, sw, dw), sx1 = sl + nearest(x1 - dl, sw, dw);
+  const int64 sy0 = st + nearest(y0 - dt, sh, dh), sy1 = st + nearest(y1 - dt, sh, dh);
+  const size_t ncols = static_cast<size_t>(x1 - x0 + 1);
+  if (columns.size() < ncols) columns.resize(ncols);
+  for (int64 x = x0; x <= x1; ++x) columns[static_cast<size_t>(x - x0)] = static_cast<int32>(sl + nearest(x - dl, sw, dw) - sx0);
+
+  Raster from = src;
+  int64 fromX = sx0, fromY = sy0;
+  if (aliased) {
+    const int64 bw = sx1 - sx0 + 1, bh = sy1 - sy0 + 1;
+    const size_t need = static_cast<size_t>(bw * bh);
+    if (scratch.size() < need) scratch.resize(need);
+    for (int64 y = 0; y < bh; ++y)
+      std::memcpy(scratch.data() + y * bw, src.pixels + (sy0 + y) * src.stride + sx0,
+                  static_cast<size_t>(bw) * sizeof(pixel_t));
+    from = Raster{scratch.data(), bw, bh, bw};
+    fromX = 0;
+    fromY = 0;
+  }
+  const int32* const map = columns.data();
+  for (int64 y = y0; y <= y1; ++y) {
+    const int64 sy = st + nearest(y - dt, sh, dh) - sy0 + fromY;
+    const pixel_t* const in = from.pixels + sy * from.stride + fromX;
+    pixel_t* const out = canvas + y * cw + x0;
+    for (size_t i = 0; i < ncols; ++i) out[i] = in[map[i]] | orMask;
+  }
+}
+
+struct PixelRect {
+  int64 l, t, w, h;
+};
+
+// Rounds a copy rectangle to pixels; false for one that is empty, not finite
+// or out of reach.
+bool copy_rect(BRect r, PixelRect& out) {
+  if (!finite4(r.left, r.top, r.right, r.bottom)) return false;
+  if (r.right < r.left || r.bottom < r.top) return false;
+  if (std::fabs(r.left) > kReach || std::fabs(r.top) > kReach || std::fabs(r.right) > kReach ||
+      std::fabs(r.bottom) > kReach)
+    return false;
+  out.l = pixel_of(r.left);
+  out.t = pixel_of(r.top);
+  out.w = pixel_of(r.right) - out.l + 1;
+  out.h = pixel_of(r.bottom) - out.t + 1;
+  return true;
+}
+
+}  // namespace
+
+void Canvas::CopyBits(BRect src, BRect dst) {
+  PixelRect s, d;
+  if (!copy_rect(src, s) || !copy_rect(dst, d)) return;
+  const int64 w = fWidth, h = fHeight;
+  if (s.w != d.w || s.h != d.h) {
+    scaled_copy(fPixels.data(), w, h, Raster{fPixels.data(), w, h, w}, s.l, s.t, s.w, s.h, d.l, d.t, d.w,
+                d.h, true, 0, fScratch, fColumns);
+    return;
+  }
+  const int64 ox = d.l - s.l, oy = d.t - s.t;
+  if (ox == 0 && oy == 0) return;
+  // Source columns and rows that exist and whose destination exists too.
+  const int64 x0 = std::max({s.l, int64{0}, -ox});
+  const int64 x1 = std::min({s.l + s.w - 1, w - 1, w - 1 - ox});
+  const int64 y0 = std::max({s.t, int64{0}, -oy});
+  const int64 y1 = std::min({s.t + s.h - 1, h - 1, h - 1 - oy});
+  if (x0 > x1 || y0 > y1) return;
+  const size_t bytes = static_cast<size_t>(x1 - x0 + 1) * sizeof(pixel_t);
+  pixel_t* const px = fPixels.data();
+  // Moving down, the lower rows go first so that no source row is
+  // overwritten before it is read; memmove takes care of each row.
+  if (oy > 0) {
+    for (int64 y = y1; y >= y0; --y) std::memmove(px + (y + oy) * w + x0 + ox, px + y * w + x0, bytes);
+  } else {
+    for (int64 y = y0; y <= y1; ++y) std::memmove(px + (y + oy) * w + x0 + ox, px + y * w + x0, bytes);
+  }
+}
+
+void Canvas::DrawPixels(const pixel_t* srcPixels, int32 srcWidth, int32 srcHeight, int32 srcStride,
+                        BRect src, BRect dst) {
+  if (!srcPixels || srcWidth <= 0 || srcHeight <= 0 || srcStride < srcWidth) return;
+  PixelRect s, d;
+  if (!copy_rect(src, s) || !copy_rect(dst, d)) return;
+  const pixel_t* const begin = fPixels.data();
+  const pixel_t* const end = begin + fPixels.size();
+  const pixel_t* const srcEnd = srcPixels + static_cast<size_t>(srcStride) * (srcHeight - 1) + srcWidth;
+  const bool aliased = !fPixels.empty() && std::less<const pixel_t*>()(srcPixels, end) &&
+                       std::less<const pixel_t*>()(begin, srcEnd);
+  scaled_copy(fPixels.data(), fWidth, fHeight, Raster{srcPixels, srcWidth, srcHeight, srcStride}, s.l, s.t,
+              s.w, s.h, d.l, d.t, d.w, d.h, aliased, pack_opaque(rgb_color{0, 0, 0, 0}), fScratch, fColumns);
+}
+
+}  // namespace umbra
