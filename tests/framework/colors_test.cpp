@@ -12,12 +12,8 @@
 #include <ostream>
 #include <vector>
 
+#include "ColorPrinter.h"
 #include "hsv.h"
-
-static void PrintTo(const rgb_color& c, std::ostream* os) {
-  *os << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", " << int(c.alpha)
-      << ")";
-}
 
 namespace {
 

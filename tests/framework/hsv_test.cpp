@@ -8,10 +8,7 @@
 #include <limits>
 #include <ostream>
 
-static void PrintTo(const rgb_color& c, std::ostream* os) {
-  *os << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", " << int(c.alpha)
-      << ")";
-}
+#include "ColorPrinter.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "BadInput.h"
 #include "ChaosgameProbe.h"
 #include "Message.h"
 #include "Stage.h"
@@ -14,36 +14,26 @@ namespace {
 
 using umbra::test::Stage;
 
-struct Record {
-  std::string name;
-  std::function<void(BMessage&)> fill;
-};
+const char* const kKeys[] = {"delay", "count",        "cycles",    "ncolors",
+                             "size",  "colormapKind", "eraseMode", "eraseSpeed"};
+const int32 kValues[] = {0, 1, -1, INT32_MAX, INT32_MIN};
 
-std::vector<Record> BadRecords() {
-  static const char* const keys[] = {"delay",   "count", "cycles",    "ncolors",
-                                     "size",    "colormapKind", "eraseMode", "eraseSpeed"};
-  const int32 values[] = {0, 1, -1, INT32_MAX, INT32_MIN};
-  std::vector<Record> out;
-  out.push_back({"empty", [](BMessage&) {}});
-  for (const char* key : keys) {
-    out.push_back({std::string(key) + " as float", [key](BMessage& m) { m.AddFloat(key, 2.0f); }});
-    for (int32 v : values)
-      out.push_back({std::string(key) + " " + std::to_string(v), [key, v](BMessage& m) { m.AddInt32(key, v); }});
+std::vector<umbra::test::BadRecord> Records() {
+  umbra::test::BadRecords out("empty");
+  for (const char* key : kKeys) {
+    out.AsFloat(key, 2.0f);
+    out.EachInt32(key, kValues);
   }
-  for (int32 v : values)
-    out.push_back({"every key " + std::to_string(v), [v](BMessage& m) {
-                     for (const char* key : keys) m.AddInt32(key, v);
-                   }});
-  return out;
+  out.EveryInt32(kKeys, kValues);
+  return out.Take();
 }
 
 TEST(ChaosgameBadInput, EveryRecordRunsOnEveryView) {
   const std::pair<int32, int32> views[] = {{1, 1}, {2, 2}, {3, 1}, {640, 480}};
-  for (const Record& record : BadRecords()) {
+  for (const umbra::test::BadRecord& record : Records()) {
     for (auto [w, h] : views) {
-      SCOPED_TRACE(record.name + " on " + std::to_string(w) + "x" + std::to_string(h));
-      BMessage settings;
-      record.fill(settings);
+      SCOPED_TRACE(record.label + " on " + std::to_string(w) + "x" + std::to_string(h));
+      BMessage settings = record.settings;
       Chaosgame c(&settings, 0);
       srandom(1);
       Stage stage(w, h);

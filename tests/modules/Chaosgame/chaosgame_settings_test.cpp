@@ -7,44 +7,18 @@
 #include <vector>
 
 #include "ChaosgameProbe.h"
+#include "ConfigPanel.h"
 #include "Message.h"
-#include "ScreenSaver.h"
+#include "ModuleFactory.h"
+#include "ModuleRun.h"
+#include "RecordFormat.h"
 #include "Stage.h"
-#include "StringView.h"
-#include "TextView.h"
-#include "View.h"
-
-extern "C" BScreenSaver* instantiate_screen_saver(BMessage* settings, image_id image);
 
 namespace {
 
+using umbra::format_record;
+using umbra::test::RunFrames;
 using umbra::test::Stage;
-
-// The record one field a line, in the order the fields were written.
-std::vector<std::string> Describe(const BMessage& record) {
-  std::vector<std::string> out;
-  const char* name;
-  type_code type;
-  for (int32 i = 0; record.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i) {
-    std::string line = name;
-    if (type == B_INT32_TYPE) {
-      int32 v = 0;
-      record.FindInt32(name, &v);
-      line += " int32 " + std::to_string(v);
-    } else {
-      line += " other";
-    }
-    out.push_back(line);
-  }
-  return out;
-}
-
-void RunFrames(Chaosgame& c, int32 width, int32 height, int32 frames) {
-  Stage stage(width, height);
-  c.StartSaver(&stage.view(), false);
-  for (int32 frame = 0; frame < frames; ++frame) c.Draw(&stage.view(), frame);
-  c.StopSaver();
-}
 
 TEST(ChaosgameSettings, EmptyRecordGivesDefaultsAndARunSavesThem) {
   BMessage settings;
@@ -56,10 +30,11 @@ TEST(ChaosgameSettings, EmptyRecordGivesDefaultsAndARunSavesThem) {
 
   BMessage saved;
   EXPECT_EQ(c.SaveState(&saved), B_OK);
-  EXPECT_EQ(Describe(saved), (std::vector<std::string>{"eraseMode int32 -1", "eraseSpeed int32 400",
-                                                       "delay int32 400000", "count int32 2000",
-                                                       "cycles int32 100", "ncolors int32 64",
-                                                       "size int32 1", "colormapKind int32 -1"}));
+  EXPECT_EQ(format_record(saved),
+            (std::vector<std::string>{"eraseMode int32 -1", "eraseSpeed int32 400",
+                                      "delay int32 400000", "count int32 2000",
+                                      "cycles int32 100", "ncolors int32 64", "size int32 1",
+                                      "colormapKind int32 -1"}));
 }
 
 // The module mends what would divide by zero or allocate without bound when
@@ -82,10 +57,10 @@ TEST(ChaosgameSettings, OddValuesAreSavedAsRead) {
   EXPECT_EQ(ChaosgameProbe::colorCount(c), 1u);
 
   EXPECT_EQ(c.SaveState(&settings), B_OK);
-  EXPECT_EQ(Describe(settings), (std::vector<std::string>{"eraseMode int32 4", "eraseSpeed int32 -3",
-                                                          "delay int32 -1", "count int32 2147483647",
-                                                          "cycles int32 0", "ncolors int32 0",
-                                                          "size int32 9", "colormapKind int32 0"}));
+  EXPECT_EQ(format_record(settings),
+            (std::vector<std::string>{"eraseMode int32 4", "eraseSpeed int32 -3", "delay int32 -1",
+                                      "count int32 2147483647", "cycles int32 0",
+                                      "ncolors int32 0", "size int32 9", "colormapKind int32 0"}));
 }
 
 TEST(ChaosgameSettings, MistypedFieldsTakeTheirDefaults) {
@@ -150,32 +125,15 @@ TEST(ChaosgameSettings, StartSaverSetsOnlyTheViewColour) {
 TEST(ChaosgameSettings, FactoryMakesAChaosgame) {
   BMessage settings;
   settings.AddInt32("delay", 99);
-  BScreenSaver* saver = instantiate_screen_saver(&settings, 7);
+  const auto saver = umbra::test::ExpectFactoryMakes<Chaosgame>(settings, 7, 99);
   ASSERT_NE(saver, nullptr);
-  EXPECT_NE(dynamic_cast<Chaosgame*>(saver), nullptr);
-  EXPECT_EQ(saver->TickSize(), 99);
-  BMessage info;
-  saver->SupplyInfo(&info);
-  bool randomizable = false;
-  EXPECT_EQ(info.FindBool("randomizable", &randomizable), B_OK);
-  EXPECT_TRUE(randomizable);
-  delete saver;
+  umbra::test::ExpectRandomizable(*saver);
 }
 
 TEST(ChaosgameSettings, PanelHasTitleAndCredits) {
   BMessage settings;
   Chaosgame c(&settings, 0);
-  BView panel(BRect(0, 0, 300, 200), "panel", 0, 0);
-  c.StartConfig(&panel);
-  c.StopConfig();
-  ASSERT_EQ(panel.CountChildren(), 2);
-  auto* title = dynamic_cast<BStringView*>(panel.ChildAt(0));
-  ASSERT_NE(title, nullptr);
-  EXPECT_STREQ(title->Text(), "Chaosgame \xE2\x80\x93 an Umbra hack");
-  auto* info = dynamic_cast<BTextView*>(panel.ChildAt(1));
-  ASSERT_NE(info, nullptr);
-  EXPECT_GT(info->TextLength(), 0);
-  EXPECT_FALSE(info->IsEditable());
+  umbra::test::ExpectPanel(c, "Chaosgame \u2013 an Umbra hack", umbra::test::Credits::kNotEmpty);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "BadInput.h"
 #include "FireworksProbe.h"
 #include "Message.h"
 #include "Stage.h"
@@ -14,51 +14,40 @@ namespace {
 
 using umbra::test::Stage;
 
-struct Record {
-  std::string name;
-  std::function<void(BMessage&)> fill;
-};
+const char* const kIntKeys[] = {"count", "frequency", "scatter", "eraseMode", "eraseSpeed"};
+const char* const kColorKeys[] = {"foreground", "background"};
+const int32 kValues[] = {0, 1, -1, INT32_MAX, INT32_MIN};
 
-std::vector<Record> BadRecords() {
-  const char* const intKeys[] = {"count", "frequency", "scatter", "eraseMode", "eraseSpeed"};
-  const char* const colorKeys[] = {"foreground", "background"};
-  const int32 values[] = {0, 1, -1, INT32_MAX, INT32_MIN};
-  std::vector<Record> out;
-  out.push_back({"empty", [](BMessage&) {}});
-  for (const char* key : intKeys) {
-    out.push_back({std::string(key) + " as float", [key](BMessage& m) { m.AddFloat(key, 2.0f); }});
-    for (int32 v : values)
-      out.push_back({std::string(key) + " " + std::to_string(v), [key, v](BMessage& m) { m.AddInt32(key, v); }});
+std::vector<umbra::test::BadRecord> Records() {
+  umbra::test::BadRecords out("empty");
+  for (const char* key : kIntKeys) {
+    out.AsFloat(key, 2.0f);
+    out.EachInt32(key, kValues);
   }
-  for (const char* key : colorKeys) {
-    out.push_back({std::string(key) + " as int32", [key](BMessage& m) { m.AddInt32(key, -1); }});
-    out.push_back({std::string(key) + " of 3 bytes", [key](BMessage& m) {
-                     const uint8 b[3] = {1, 2, 3};
-                     m.AddData(key, B_RGB_COLOR_TYPE, b, 3);
-                   }});
+  for (const char* key : kColorKeys) {
+    out.AsInt32(key, -1);
+    const uint8 bytes[3] = {1, 2, 3};
+    out.ColorOf(key, bytes);
   }
-  for (int32 v : values)
-    out.push_back({"every key " + std::to_string(v), [intKeys, v](BMessage& m) {
-                     for (const char* key : intKeys) m.AddInt32(key, v);
-                     const rgb_color c = {static_cast<uint8>(v), 0, 0, 0};
-                     m.AddData("foreground", B_RGB_COLOR_TYPE, &c, 4);
-                     m.AddData("background", B_RGB_COLOR_TYPE, &c, 4);
-                   }});
+  out.EveryInt32(kIntKeys, kValues, [](BMessage& m, int32 v) {
+    const rgb_color c = {static_cast<uint8>(v), 0, 0, 0};
+    m.AddData("foreground", B_RGB_COLOR_TYPE, &c, 4);
+    m.AddData("background", B_RGB_COLOR_TYPE, &c, 4);
+  });
   // Launches every frame with bursts as large as the pool allows.
-  out.push_back({"busy", [](BMessage& m) {
-                   m.AddInt32("frequency", 1);
-                   m.AddInt32("scatter", INT32_MAX);
-                 }});
-  return out;
+  out.Add("busy", [](BMessage& m) {
+    m.AddInt32("frequency", 1);
+    m.AddInt32("scatter", INT32_MAX);
+  });
+  return out.Take();
 }
 
 TEST(FireworksBadInput, EveryRecordRunsOnEveryView) {
   const std::pair<int32, int32> views[] = {{1, 1}, {2, 2}, {3, 1}, {640, 480}};
-  for (const Record& record : BadRecords()) {
+  for (const umbra::test::BadRecord& record : Records()) {
     for (auto [w, h] : views) {
-      SCOPED_TRACE(record.name + " on " + std::to_string(w) + "x" + std::to_string(h));
-      BMessage settings;
-      record.fill(settings);
+      SCOPED_TRACE(record.label + " on " + std::to_string(w) + "x" + std::to_string(h));
+      BMessage settings = record.settings;
       Fireworks f(&settings, 0);
       srandom(1);
       EXPECT_LE(FireworksProbe::count(f), Fireworks::kMaxCount);

@@ -3,59 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "ConfigPanel.h"
 #include "FireworksProbe.h"
 #include "Message.h"
-#include "ScreenSaver.h"
+#include "ModuleFactory.h"
+#include "RecordFormat.h"
+#include "Records.h"
 #include "Stage.h"
-#include "StringView.h"
-#include "TextView.h"
-#include "View.h"
-
-extern "C" BScreenSaver* instantiate_screen_saver(BMessage* settings, image_id image);
 
 namespace {
 
+using umbra::format_record;
+using umbra::test::AddColor;
+
 constexpr rgb_color kBlack = {0, 0, 0, 255};
 constexpr rgb_color kWhite = {255, 255, 255, 255};
-
-void AddColor(BMessage& record, const char* name, rgb_color c) {
-  record.AddData(name, B_RGB_COLOR_TYPE, &c, sizeof c);
-}
-
-// The record one field a line, in the order the fields were written.
-std::vector<std::string> Describe(const BMessage& record) {
-  std::vector<std::string> out;
-  const char* name;
-  type_code type;
-  for (int32 i = 0; record.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i) {
-    std::string line = name;
-    if (type == B_INT32_TYPE) {
-      int32 v = 0;
-      record.FindInt32(name, &v);
-      line += " int32 " + std::to_string(v);
-    } else if (type == B_RGB_COLOR_TYPE) {
-      const void* data = nullptr;
-      ssize_t size = 0;
-      record.FindData(name, B_RGB_COLOR_TYPE, &data, &size);
-      if (size == 4) {
-        const auto* c = static_cast<const uint8*>(data);
-        char text[64];
-        std::snprintf(text, sizeof text, " color %d %d %d %d", c[0], c[1], c[2], c[3]);
-        line += text;
-      } else {
-        line += " color of " + std::to_string(size) + " bytes";
-      }
-    } else {
-      line += " other";
-    }
-    out.push_back(line);
-  }
-  return out;
-}
 
 TEST(FireworksSettings, EmptyRecordGivesDefaultsAndSavesThem) {
   BMessage settings;
@@ -69,7 +34,7 @@ TEST(FireworksSettings, EmptyRecordGivesDefaultsAndSavesThem) {
 
   BMessage saved;
   EXPECT_EQ(f.SaveState(&saved), B_OK);
-  EXPECT_EQ(Describe(saved),
+  EXPECT_EQ(format_record(saved),
             (std::vector<std::string>{"eraseMode int32 -1", "eraseSpeed int32 400", "count int32 100",
                                       "frequency int32 30", "scatter int32 20",
                                       "background color 0 0 0 255",
@@ -91,7 +56,7 @@ TEST(FireworksSettings, StoredValuesAreReadAndSavedBackInPlace) {
 
   // Saving into the record it came from replaces every value at index 0.
   EXPECT_EQ(f.SaveState(&settings), B_OK);
-  EXPECT_EQ(Describe(settings),
+  EXPECT_EQ(format_record(settings),
             (std::vector<std::string>{"eraseMode int32 2", "eraseSpeed int32 9", "count int32 7",
                                       "frequency int32 3", "scatter int32 5",
                                       "background color 1 2 3 4",
@@ -182,34 +147,18 @@ TEST(FireworksSettings, StartSaverSetsTheThreeColours) {
 TEST(FireworksSettings, FactoryMakesAFireworks) {
   BMessage settings;
   settings.AddInt32("count", 3);
-  BScreenSaver* saver = instantiate_screen_saver(&settings, 7);
-  ASSERT_NE(saver, nullptr);
-  auto* f = dynamic_cast<Fireworks*>(saver);
+  const auto saver = umbra::test::ExpectFactoryMakes<Fireworks>(settings, 7, 10000);
+  auto* f = dynamic_cast<Fireworks*>(saver.get());
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(FireworksProbe::count(*f), 3u);
-  EXPECT_EQ(saver->TickSize(), 10000);
-  BMessage info;
-  saver->SupplyInfo(&info);
-  bool randomizable = false;
-  EXPECT_EQ(info.FindBool("randomizable", &randomizable), B_OK);
-  EXPECT_TRUE(randomizable);
-  delete saver;
+  umbra::test::ExpectRandomizable(*saver);
 }
 
 TEST(FireworksSettings, PanelHasTitleAndCredits) {
   BMessage settings;
   Fireworks f(&settings, 0);
-  BView panel(BRect(0, 0, 300, 200), "panel", 0, 0);
-  f.StartConfig(&panel);
-  f.StopConfig();
-  ASSERT_EQ(panel.CountChildren(), 2);
-  auto* title = dynamic_cast<BStringView*>(panel.ChildAt(0));
-  ASSERT_NE(title, nullptr);
-  EXPECT_STREQ(title->Text(), "Fireworks \xE2\x80\x93 an Umbra hack");
-  auto* info = dynamic_cast<BTextView*>(panel.ChildAt(1));
-  ASSERT_NE(info, nullptr);
-  EXPECT_GT(info->TextLength(), 0);
-  EXPECT_FALSE(info->IsEditable());
+  umbra::test::ExpectPanel(f, "Fireworks \u2013 an Umbra hack",
+                           umbra::test::Credits::kNotEmpty);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BadInput.h"
 #include "FringeProbe.h"
 #include "Message.h"
 #include "Stage.h"
@@ -14,72 +15,39 @@
 namespace {
 
 using umbra::test::Stage;
-
-struct Record {
-  std::string label;
-  BMessage settings;
-};
+using umbra::test::ViewSize;
 
 const char* const kIntKeys[] = {"eraseMode", "eraseSpeed", "delay", "offset", "ncolors"};
 const char* const kColorKeys[] = {"background", "foreground"};
 const int32 kValues[] = {0, 1, -1, INT32_MIN, INT32_MAX};
 
-std::vector<Record> Records() {
-  std::vector<Record> out;
-  out.push_back({"empty", BMessage()});
+std::vector<umbra::test::BadRecord> Records() {
+  umbra::test::BadRecords out("empty");
   for (const char* key : kIntKeys) {
-    for (const int32 v : kValues) {
-      Record r{std::string(key) + "=" + std::to_string(v), BMessage()};
-      r.settings.AddInt32(key, v);
-      out.push_back(std::move(r));
-    }
-    Record asFloat{std::string(key) + " as float", BMessage()};
-    asFloat.settings.AddFloat(key, 1e30f);
-    out.push_back(std::move(asFloat));
-    Record asString{std::string(key) + " as string", BMessage()};
-    asString.settings.AddString(key, "64");
-    out.push_back(std::move(asString));
+    out.EachInt32(key, kValues);
+    out.AsFloat(key, 1e30f);
+    out.AsString(key, "64");
   }
-  for (const bool b : {false, true}) {
-    Record r{std::string("random=") + (b ? "true" : "false"), BMessage()};
-    r.settings.AddBool("random", b);
-    out.push_back(std::move(r));
-  }
-  Record randomAsInt{"random as int32", BMessage()};
-  randomAsInt.settings.AddInt32("random", 0);
-  out.push_back(std::move(randomAsInt));
-  for (const char* key : kColorKeys) {
-    Record asInt{std::string(key) + " as int32", BMessage()};
-    asInt.settings.AddInt32(key, -1);
-    out.push_back(std::move(asInt));
-    for (const ssize_t length : {0, 3, 5}) {
-      const uint8 bytes[5] = {255, 255, 255, 255, 255};
-      Record r{std::string(key) + " of " + std::to_string(length) + " bytes", BMessage()};
-      r.settings.AddData(key, B_RGB_COLOR_TYPE, bytes, length);
-      out.push_back(std::move(r));
-    }
-  }
+  out.EachBool("random");
+  out.AsInt32("random", 0);
+  for (const char* key : kColorKeys) out.MisshapenColors(key);
   for (const int32 v : kValues) {
     for (const bool b : {false, true}) {
-      Record r{"every key=" + std::to_string(v) + (b ? ", random" : ", fixed"), BMessage()};
-      for (const char* key : kIntKeys) r.settings.AddInt32(key, v);
-      r.settings.AddBool("random", b);
-      out.push_back(std::move(r));
+      out.Add("every key=" + std::to_string(v) + (b ? ", random" : ", fixed"), [&](BMessage& m) {
+        umbra::test::AddEveryInt32(m, kIntKeys, v);
+        m.AddBool("random", b);
+      });
     }
   }
-  return out;
+  return out.Take();
 }
-
-struct ViewSize {
-  int32 width, height;
-};
 
 class FringeBadInput : public ::testing::TestWithParam<ViewSize> {};
 
 TEST_P(FringeBadInput, PaintsPicturesWithAnySettings) {
   const ViewSize size = GetParam();
   testing::internal::CaptureStdout();  // one line per frame
-  for (Record& record : Records()) {
+  for (umbra::test::BadRecord& record : Records()) {
     SCOPED_TRACE(record.label);
     Stage stage(size.width, size.height);
     Fringe f(&record.settings, 0);
@@ -104,9 +72,6 @@ TEST_P(FringeBadInput, PaintsPicturesWithAnySettings) {
 
 INSTANTIATE_TEST_SUITE_P(Views, FringeBadInput,
                          ::testing::Values(ViewSize{1, 1}, ViewSize{2, 2}, ViewSize{640, 480}),
-                         [](const ::testing::TestParamInfo<ViewSize>& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
-                         });
+                         umbra::test::ViewSizeName);
 
 }  // namespace

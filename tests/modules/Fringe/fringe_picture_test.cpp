@@ -9,31 +9,25 @@
 #include <vector>
 
 #include "Clock.h"
+#include "ColorPrinter.h"
 #include "FringeProbe.h"
 #include "Message.h"
+#include "Records.h"
 #include "Stage.h"
 #include "Trace.h"
 #include "VirtualClock.h"
 #include "colors.h"
 #include "hsv.h"
 
-static void PrintTo(const rgb_color& c, std::ostream* os) {
-  *os << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", " << int(c.alpha)
-      << ")";
-}
-
 namespace {
 
+using umbra::test::AddColor;
 using umbra::test::Stage;
 using umbra::test::TraceCapture;
 
 constexpr rgb_color kRed{255, 0, 0, 255};
 constexpr rgb_color kBlue{0, 0, 255, 255};
 constexpr rgb_color kZero{0, 0, 0, 0};
-
-void AddColor(BMessage& m, const char* name, rgb_color c) {
-  m.AddData(name, B_RGB_COLOR_TYPE, &c, sizeof c);
-}
 
 // Fixed end colours red and blue, so that the ramp is known.
 BMessage FixedColours(int32 offset, int32 ncolors) {

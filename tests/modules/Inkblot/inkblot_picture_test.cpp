@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "InkblotProbe.h"
 #include "Message.h"
 #include "Stage.h"
+#include "TraceLines.h"
 #include "colors.h"
 #include "hsv.h"
 
@@ -21,13 +21,7 @@ namespace {
 
 using umbra::test::Stage;
 using umbra::test::TraceCapture;
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
+using umbra::test::Words;
 
 rgb_color ColorAt(const std::vector<std::string>& w, size_t first) {
   auto byte = [&](size_t k) { return static_cast<uint8>(std::stoi(w[first + k])); };

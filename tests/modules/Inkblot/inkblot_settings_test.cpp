@@ -2,54 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "ConfigPanel.h"
 #include "InkblotProbe.h"
 #include "Message.h"
-#include "ScreenSaver.h"
-#include "StringView.h"
-#include "TextView.h"
-#include "View.h"
-
-extern "C" BScreenSaver* instantiate_screen_saver(BMessage* settings, image_id image);
+#include "ModuleFactory.h"
+#include "RecordFormat.h"
+#include "Records.h"
+#include "SecondsDelays.h"
 
 namespace {
 
-// The record one field a line, in the order the fields were written.
-std::vector<std::string> Describe(const BMessage& record) {
-  std::vector<std::string> out;
-  const char* name;
-  type_code type;
-  for (int32 i = 0; record.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i) {
-    std::string line = name;
-    if (type == B_INT32_TYPE) {
-      int32 v = 0;
-      record.FindInt32(name, &v);
-      line += " int32 " + std::to_string(v);
-    } else if (type == B_BOOL_TYPE) {
-      bool v = false;
-      record.FindBool(name, &v);
-      line += v ? " bool true" : " bool false";
-    } else if (type == B_RGB_COLOR_TYPE) {
-      const void* data = nullptr;
-      ssize_t size = 0;
-      record.FindData(name, B_RGB_COLOR_TYPE, &data, &size);
-      line += " color";
-      for (ssize_t k = 0; k < size; ++k)
-        line += " " + std::to_string(static_cast<const uint8*>(data)[k]);
-    } else {
-      line += " other";
-    }
-    out.push_back(line);
-  }
-  return out;
-}
-
-void AddColor(BMessage& m, const char* name, rgb_color c) {
-  m.AddData(name, B_RGB_COLOR_TYPE, &c, sizeof c);
-}
+using umbra::format_record;
+using umbra::test::AddColor;
 
 TEST(InkblotSettings, EmptyRecordGivesDefaultsAndSavesThem) {
   BMessage settings;
@@ -66,7 +33,7 @@ TEST(InkblotSettings, EmptyRecordGivesDefaultsAndSavesThem) {
 
   BMessage saved;
   EXPECT_EQ(b.SaveState(&saved), B_OK);
-  EXPECT_EQ(Describe(saved),
+  EXPECT_EQ(format_record(saved),
             (std::vector<std::string>{"eraseMode int32 -1", "eraseSpeed int32 400",
                                       "delay int32 5", "iterations int32 4000", "offset int32 4",
                                       "xsymmetry bool true", "ysymmetry bool false",
@@ -90,7 +57,7 @@ TEST(InkblotSettings, StoredValuesAreReadAndSavedBack) {
   EXPECT_EQ(b.TickSize(), 2000000);
 
   EXPECT_EQ(b.SaveState(&settings), B_OK);
-  EXPECT_EQ(Describe(settings),
+  EXPECT_EQ(format_record(settings),
             (std::vector<std::string>{"eraseMode int32 8", "eraseSpeed int32 0", "delay int32 2",
                                       "iterations int32 10", "offset int32 0",
                                       "xsymmetry bool false", "ysymmetry bool true",
@@ -116,12 +83,7 @@ TEST(InkblotSettings, MistypedFieldsTakeTheirDefaults) {
 
 // Seconds times a million, unsigned, in 64 bits.
 TEST(InkblotSettings, DelayProductKeepsAllItsBits) {
-  struct Case {
-    int32 stored;
-    bigtime_t tick;
-  };
-  for (const Case c : {Case{0, 0}, Case{1, 1000000}, Case{4295, 4295000000LL},
-                       Case{-1, 4294967295000000LL}, Case{INT32_MIN, 2147483648000000LL}}) {
+  for (const umbra::test::SecondsDelay c : umbra::test::kSecondsDelays) {
     SCOPED_TRACE(c.stored);
     BMessage settings;
     settings.AddInt32("delay", c.stored);
@@ -203,27 +165,13 @@ TEST(InkblotSettings, SmallOffsetsMoveByEveryStepInRange) {
 
 TEST(InkblotSettings, FactoryMakesAnInkblot) {
   BMessage settings;
-  BScreenSaver* saver = instantiate_screen_saver(&settings, 3);
-  ASSERT_NE(saver, nullptr);
-  EXPECT_NE(dynamic_cast<Inkblot*>(saver), nullptr);
-  EXPECT_EQ(saver->TickSize(), 5000000);
-  delete saver;
+  umbra::test::ExpectFactoryMakes<Inkblot>(settings, 3, 5000000);
 }
 
 TEST(InkblotSettings, PanelHasTitleAndCredits) {
   BMessage settings;
   Inkblot b(&settings, 0);
-  BView panel(BRect(0, 0, 300, 200), "panel", 0, 0);
-  b.StartConfig(&panel);
-  b.StopConfig();
-  ASSERT_EQ(panel.CountChildren(), 2);
-  auto* title = dynamic_cast<BStringView*>(panel.ChildAt(0));
-  ASSERT_NE(title, nullptr);
-  EXPECT_STREQ(title->Text(), "Inkblot \xE2\x80\x93 an Umbra hack");
-  auto* info = dynamic_cast<BTextView*>(panel.ChildAt(1));
-  ASSERT_NE(info, nullptr);
-  EXPECT_GT(info->TextLength(), 0);
-  EXPECT_FALSE(info->IsEditable());
+  umbra::test::ExpectPanel(b, "Inkblot \u2013 an Umbra hack", umbra::test::Credits::kNotEmpty);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BadInput.h"
 #include "Message.h"
 #include "PanelsProbe.h"
 #include "Stage.h"
@@ -14,68 +15,37 @@
 namespace {
 
 using umbra::test::Stage;
-
-struct Record {
-  std::string label;
-  BMessage settings;
-};
+using umbra::test::ViewSize;
 
 const char* const kIntKeys[] = {"eraseMode", "eraseSpeed", "delay",   "maxDepth",
                                 "minWidth",  "minHeight",  "ncolors"};
 const char* const kColorKeys[] = {"background", "foreground"};
 const int32 kValues[] = {0, 1, -1, INT32_MIN, INT32_MAX};
 
-std::vector<Record> Records() {
-  std::vector<Record> out;
-  out.push_back({"empty", BMessage()});
+std::vector<umbra::test::BadRecord> Records() {
+  umbra::test::BadRecords out("empty");
   for (const char* key : kIntKeys) {
-    for (const int32 v : kValues) {
-      Record r{std::string(key) + "=" + std::to_string(v), BMessage()};
-      r.settings.AddInt32(key, v);
-      out.push_back(std::move(r));
-    }
-    Record asFloat{std::string(key) + " as float", BMessage()};
-    asFloat.settings.AddFloat(key, 1e30f);
-    out.push_back(std::move(asFloat));
-    Record asBool{std::string(key) + " as bool", BMessage()};
-    asBool.settings.AddBool(key, true);
-    out.push_back(std::move(asBool));
+    out.EachInt32(key, kValues);
+    out.AsFloat(key, 1e30f);
+    out.AsBool(key, true);
   }
-  for (const char* key : kColorKeys) {
-    Record asInt{std::string(key) + " as int32", BMessage()};
-    asInt.settings.AddInt32(key, -1);
-    out.push_back(std::move(asInt));
-    for (const ssize_t length : {0, 3, 5}) {
-      const uint8 bytes[5] = {255, 255, 255, 255, 255};
-      Record r{std::string(key) + " of " + std::to_string(length) + " bytes", BMessage()};
-      r.settings.AddData(key, B_RGB_COLOR_TYPE, bytes, length);
-      out.push_back(std::move(r));
-    }
-  }
-  for (const int32 v : kValues) {
-    Record r{"every key=" + std::to_string(v), BMessage()};
-    for (const char* key : kIntKeys) r.settings.AddInt32(key, v);
-    out.push_back(std::move(r));
-  }
+  for (const char* key : kColorKeys) out.MisshapenColors(key);
+  out.EveryInt32(kIntKeys, kValues);
   // The finest picture there is: as deep as allowed, pieces down to 2 x 2.
-  Record finest{"finest", BMessage()};
-  finest.settings.AddInt32("maxDepth", INT32_MAX);
-  finest.settings.AddInt32("minWidth", 0);
-  finest.settings.AddInt32("minHeight", 0);
-  finest.settings.AddInt32("ncolors", INT32_MAX);
-  out.push_back(std::move(finest));
-  return out;
+  out.Add("finest", [](BMessage& m) {
+    m.AddInt32("maxDepth", INT32_MAX);
+    m.AddInt32("minWidth", 0);
+    m.AddInt32("minHeight", 0);
+    m.AddInt32("ncolors", INT32_MAX);
+  });
+  return out.Take();
 }
-
-struct ViewSize {
-  int32 width, height;
-};
 
 class PanelsBadInput : public ::testing::TestWithParam<ViewSize> {};
 
 TEST_P(PanelsBadInput, PaintsPicturesWithAnySettings) {
   const ViewSize size = GetParam();
-  for (Record& record : Records()) {
+  for (umbra::test::BadRecord& record : Records()) {
     SCOPED_TRACE(record.label);
     Stage stage(size.width, size.height);
     Panels p(&record.settings, 0);
@@ -99,9 +69,6 @@ TEST_P(PanelsBadInput, PaintsPicturesWithAnySettings) {
 
 INSTANTIATE_TEST_SUITE_P(Views, PanelsBadInput,
                          ::testing::Values(ViewSize{1, 1}, ViewSize{2, 2}, ViewSize{640, 480}),
-                         [](const ::testing::TestParamInfo<ViewSize>& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
-                         });
+                         umbra::test::ViewSizeName);
 
 }  // namespace

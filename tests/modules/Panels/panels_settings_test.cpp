@@ -8,60 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "ColorPrinter.h"
+#include "ConfigPanel.h"
 #include "Message.h"
+#include "ModuleFactory.h"
 #include "PanelsProbe.h"
-#include "ScreenSaver.h"
-#include "StringView.h"
-#include "TextView.h"
-#include "View.h"
+#include "RecordFormat.h"
+#include "Records.h"
+#include "SecondsDelays.h"
 #include "colors.h"
-
-static void PrintTo(const rgb_color& c, std::ostream* os) {
-  *os << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", " << int(c.alpha)
-      << ")";
-}
-
-extern "C" BScreenSaver* instantiate_screen_saver(BMessage* settings, image_id image);
 
 namespace {
 
-// The record one field a line, in the order the fields were written.
-std::vector<std::string> Describe(const BMessage& record) {
-  std::vector<std::string> out;
-  const char* name;
-  type_code type;
-  for (int32 i = 0; record.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i) {
-    std::string line = name;
-    if (type == B_INT32_TYPE) {
-      int32 v = 0;
-      record.FindInt32(name, &v);
-      line += " int32 " + std::to_string(v);
-    } else if (type == B_RGB_COLOR_TYPE) {
-      const void* data = nullptr;
-      ssize_t size = 0;
-      record.FindData(name, B_RGB_COLOR_TYPE, &data, &size);
-      line += " color";
-      for (ssize_t k = 0; k < size; ++k)
-        line += " " + std::to_string(static_cast<const uint8*>(data)[k]);
-    } else {
-      line += " other";
-    }
-    out.push_back(line);
-  }
-  return out;
-}
-
-void AddColor(BMessage& m, const char* name, rgb_color c) {
-  m.AddData(name, B_RGB_COLOR_TYPE, &c, sizeof c);
-}
-
-int32 SavedInt(const Panels& p, const char* name) {
-  BMessage saved;
-  p.SaveState(&saved);
-  int32 v = 0x5A5A5A5A;
-  saved.FindInt32(name, &v);
-  return v;
-}
+using umbra::format_record;
+using umbra::test::AddColor;
+using umbra::test::SavedInt;
 
 TEST(PanelsSettings, EmptyRecordGivesDefaultsAndSavesThem) {
   BMessage settings;
@@ -78,7 +39,7 @@ TEST(PanelsSettings, EmptyRecordGivesDefaultsAndSavesThem) {
 
   BMessage saved;
   EXPECT_EQ(p.SaveState(&saved), B_OK);
-  EXPECT_EQ(Describe(saved),
+  EXPECT_EQ(format_record(saved),
             (std::vector<std::string>{"eraseMode int32 -1", "eraseSpeed int32 400",
                                       "delay int32 5", "maxDepth int32 12", "minWidth int32 20",
                                       "minHeight int32 20", "ncolors int32 64",
@@ -100,7 +61,7 @@ TEST(PanelsSettings, StoredValuesAreReadAndSavedBack) {
   Panels p(&settings, 0);
   EXPECT_EQ(p.TickSize(), 3000000);
   EXPECT_EQ(p.SaveState(&settings), B_OK);
-  EXPECT_EQ(Describe(settings),
+  EXPECT_EQ(format_record(settings),
             (std::vector<std::string>{"eraseMode int32 2", "eraseSpeed int32 9", "delay int32 3",
                                       "maxDepth int32 6", "minWidth int32 30",
                                       "minHeight int32 40", "ncolors int32 10",
@@ -162,12 +123,7 @@ TEST(PanelsSettings, DepthAndPieceSizeAreCorrected) {
 
 // Seconds times a million, unsigned, in 64 bits.
 TEST(PanelsSettings, DelayProductKeepsAllItsBits) {
-  struct Case {
-    int32 stored;
-    bigtime_t tick;
-  };
-  for (const Case c : {Case{0, 0}, Case{1, 1000000}, Case{4295, 4295000000LL},
-                       Case{-1, 4294967295000000LL}, Case{INT32_MIN, 2147483648000000LL}}) {
+  for (const umbra::test::SecondsDelay c : umbra::test::kSecondsDelays) {
     SCOPED_TRACE(c.stored);
     BMessage settings;
     settings.AddInt32("delay", c.stored);
@@ -238,27 +194,13 @@ TEST(PanelsSettings, NoColoursUsesTheForeground) {
 
 TEST(PanelsSettings, FactoryMakesPanels) {
   BMessage settings;
-  BScreenSaver* saver = instantiate_screen_saver(&settings, 3);
-  ASSERT_NE(saver, nullptr);
-  EXPECT_NE(dynamic_cast<Panels*>(saver), nullptr);
-  EXPECT_EQ(saver->TickSize(), 5000000);
-  delete saver;
+  umbra::test::ExpectFactoryMakes<Panels>(settings, 3, 5000000);
 }
 
 TEST(PanelsSettings, PanelHasTitleAndCredits) {
   BMessage settings;
   Panels p(&settings, 0);
-  BView panel(BRect(0, 0, 300, 200), "panel", 0, 0);
-  p.StartConfig(&panel);
-  p.StopConfig();
-  ASSERT_EQ(panel.CountChildren(), 2);
-  auto* title = dynamic_cast<BStringView*>(panel.ChildAt(0));
-  ASSERT_NE(title, nullptr);
-  EXPECT_STREQ(title->Text(), "Panels \xE2\x80\x93 an Umbra hack");
-  auto* info = dynamic_cast<BTextView*>(panel.ChildAt(1));
-  ASSERT_NE(info, nullptr);
-  EXPECT_GT(info->TextLength(), 0);
-  EXPECT_FALSE(info->IsEditable());
+  umbra::test::ExpectPanel(p, "Panels \u2013 an Umbra hack", umbra::test::Credits::kNotEmpty);
 }
 
 }  // namespace

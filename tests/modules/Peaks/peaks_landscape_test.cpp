@@ -11,21 +11,16 @@
 #include "Message.h"
 #include "PeaksProbe.h"
 #include "Stage.h"
+#include "TraceLines.h"
 
 namespace {
 
+using umbra::test::CountKeyword;
+using umbra::test::Keyword;
 using umbra::test::Stage;
 using umbra::test::TraceCapture;
 
 constexpr int32 kN = Peaks::kGridSize;
-
-std::string Keyword(const std::string& line) { return line.substr(0, line.find(' ')); }
-
-int32 CountKeyword(const std::vector<std::string>& lines, const std::string& keyword) {
-  int32 n = 0;
-  for (const auto& l : lines) n += Keyword(l) == keyword;
-  return n;
-}
 
 std::string HighLine(rgb_color c) {
   std::ostringstream s;

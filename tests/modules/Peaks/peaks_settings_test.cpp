@@ -6,32 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "ConfigPanel.h"
 #include "Message.h"
+#include "ModuleFactory.h"
+#include "ModuleRun.h"
 #include "PeaksProbe.h"
+#include "RecordFormat.h"
 #include "Stage.h"
-#include "StringView.h"
-#include "TextView.h"
 
 namespace {
 
-using umbra::test::Stage;
+using umbra::format_record;
 using umbra::test::TraceCapture;
-
-// The int32 fields of a record, in the order they were written.
-std::vector<std::pair<std::string, int32>> Int32Fields(const BMessage& record) {
-  std::vector<std::pair<std::string, int32>> out;
-  const char* name = nullptr;
-  type_code type = 0;
-  for (int32 i = 0; record.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i) {
-    EXPECT_EQ(type, B_INT32_TYPE) << name;
-    int32 value = 0;
-    record.FindInt32(name, &value);
-    out.emplace_back(name, value);
-  }
-  return out;
-}
-
-using Fields = std::vector<std::pair<std::string, int32>>;
 
 TEST(PeaksSettings, DefaultsAreSavedInOrder) {
   BMessage empty;
@@ -42,12 +28,12 @@ TEST(PeaksSettings, DefaultsAreSavedInOrder) {
 
   BMessage saved;
   EXPECT_EQ(p.SaveState(&saved), B_OK);
-  EXPECT_EQ(Int32Fields(saved), (Fields{{"eraseMode", -1},
-                                        {"eraseSpeed", 400},
-                                        {"delay", 0},
-                                        {"count", 30},
-                                        {"cycles", 100},
-                                        {"ncolors", 64}}));
+  EXPECT_EQ(format_record(saved), (std::vector<std::string>{"eraseMode int32 -1",
+                                                           "eraseSpeed int32 400",
+                                                           "delay int32 0",
+                                                           "count int32 30",
+                                                           "cycles int32 100",
+                                                           "ncolors int32 64"}));
 }
 
 TEST(PeaksSettings, GridIsFlatBeforeTheFirstLandscape) {
@@ -67,21 +53,18 @@ TEST(PeaksSettings, RunLeavesTheSettingsAsRead) {
   Peaks p(&settings, 0);
   EXPECT_EQ(p.TickSize(), 2500);
 
-  Stage stage(320, 240);
   srandom(11);
-  p.StartSaver(&stage.view(), false);
   // A whole landscape, the pause and the start of the next.
-  for (int32 frame = 0; frame < 2405; ++frame) p.Draw(&stage.view(), frame);
-  p.StopSaver();
+  umbra::test::RunFrames(p, 320, 240, 2405);
 
   BMessage saved;
   EXPECT_EQ(p.SaveState(&saved), B_OK);
-  EXPECT_EQ(Int32Fields(saved), (Fields{{"eraseMode", 4},
-                                        {"eraseSpeed", 400},
-                                        {"delay", 2500},
-                                        {"count", -3},
-                                        {"cycles", 7},
-                                        {"ncolors", 9}}));
+  EXPECT_EQ(format_record(saved), (std::vector<std::string>{"eraseMode int32 4",
+                                                           "eraseSpeed int32 400",
+                                                           "delay int32 2500",
+                                                           "count int32 -3",
+                                                           "cycles int32 7",
+                                                           "ncolors int32 9"}));
 }
 
 TEST(PeaksSettings, DelayIsTakenAsUnsignedMicroseconds) {
@@ -94,27 +77,13 @@ TEST(PeaksSettings, DelayIsTakenAsUnsignedMicroseconds) {
 TEST(PeaksSettings, PanelShowsTitleAndCredits) {
   BMessage empty;
   Peaks p(&empty, 0);
-  BView panel(BRect(0, 0, 300, 200), "panel", 0, 0);
-  p.StartConfig(&panel);
-  p.StopConfig();
-  ASSERT_EQ(panel.CountChildren(), 2);
-  auto* title = dynamic_cast<BStringView*>(panel.ChildAt(0));
-  ASSERT_NE(title, nullptr);
-  EXPECT_STREQ(title->Text(), "Peaks \u2013 an Umbra hack");
-  auto* info = dynamic_cast<BTextView*>(panel.ChildAt(1));
-  ASSERT_NE(info, nullptr);
-  EXPECT_FALSE(info->IsEditable());
-  EXPECT_GT(std::string(info->Text()).size(), 0u);
+  umbra::test::ExpectPanel(p, "Peaks \u2013 an Umbra hack", umbra::test::Credits::kNotEmpty);
 }
 
 TEST(PeaksSettings, SupplyInfoDeclaresRandomizable) {
   BMessage empty;
   Peaks p(&empty, 0);
-  BMessage info;
-  p.SupplyInfo(&info);
-  bool randomizable = false;
-  EXPECT_EQ(info.FindBool("randomizable", &randomizable), B_OK);
-  EXPECT_TRUE(randomizable);
+  umbra::test::ExpectRandomizable(p);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BadInput.h"
 #include "Message.h"
 #include "Stage.h"
 #include "TendrilProbe.h"
@@ -15,57 +16,30 @@
 namespace {
 
 using umbra::test::Stage;
-
-struct Record {
-  std::string label;
-  BMessage settings;
-};
+using umbra::test::ViewSize;
 
 const char* const kIntKeys[] = {"eraseMode", "eraseSpeed", "delay", "ncolors", "colormapKind"};
 const int32 kValues[] = {0, 1, -1, INT32_MIN, INT32_MAX};
 
-std::vector<Record> Records() {
-  std::vector<Record> out;
-  out.push_back({"empty", BMessage()});
+std::vector<umbra::test::BadRecord> Records() {
+  umbra::test::BadRecords out("empty");
   for (const char* key : kIntKeys) {
-    for (const int32 v : kValues) {
-      Record r{std::string(key) + "=" + std::to_string(v), BMessage()};
-      r.settings.AddInt32(key, v);
-      out.push_back(std::move(r));
-    }
-    Record asFloat{std::string(key) + " as float", BMessage()};
-    asFloat.settings.AddFloat(key, -1e30f);
-    out.push_back(std::move(asFloat));
-    Record asString{std::string(key) + " as string", BMessage()};
-    asString.settings.AddString(key, "64");
-    out.push_back(std::move(asString));
+    out.EachInt32(key, kValues);
+    out.AsFloat(key, -1e30f);
+    out.AsString(key, "64");
   }
-  for (const bool b : {false, true}) {
-    Record r{std::string("brightColors=") + (b ? "true" : "false"), BMessage()};
-    r.settings.AddBool("brightColors", b);
-    out.push_back(std::move(r));
-  }
-  Record boolAsInt{"brightColors as int32", BMessage()};
-  boolAsInt.settings.AddInt32("brightColors", -1);
-  out.push_back(std::move(boolAsInt));
-  for (const int32 v : kValues) {
-    Record r{"every key=" + std::to_string(v), BMessage()};
-    for (const char* key : kIntKeys) r.settings.AddInt32(key, v);
-    r.settings.AddBool("brightColors", v != 0);
-    out.push_back(std::move(r));
-  }
-  return out;
+  out.EachBool("brightColors");
+  out.AsInt32("brightColors", -1);
+  out.EveryInt32(kIntKeys, kValues,
+                 [](BMessage& m, int32 v) { m.AddBool("brightColors", v != 0); });
+  return out.Take();
 }
-
-struct ViewSize {
-  int32 width, height;
-};
 
 class TendrilBadInput : public ::testing::TestWithParam<ViewSize> {};
 
 TEST_P(TendrilBadInput, DrawsAndErasesWithAnySettings) {
   const ViewSize size = GetParam();
-  for (Record& record : Records()) {
+  for (umbra::test::BadRecord& record : Records()) {
     SCOPED_TRACE(record.label);
     Stage stage(size.width, size.height);
     Tendril t(&record.settings, 0);
@@ -88,9 +62,6 @@ TEST_P(TendrilBadInput, DrawsAndErasesWithAnySettings) {
 
 INSTANTIATE_TEST_SUITE_P(Views, TendrilBadInput,
                          ::testing::Values(ViewSize{1, 1}, ViewSize{2, 2}, ViewSize{640, 480}),
-                         [](const ::testing::TestParamInfo<ViewSize>& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
-                         });
+                         umbra::test::ViewSizeName);
 
 }  // namespace

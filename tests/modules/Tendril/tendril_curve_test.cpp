@@ -5,25 +5,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Message.h"
 #include "Stage.h"
 #include "TendrilProbe.h"
+#include "TraceLines.h"
 
 namespace {
 
 using umbra::test::Stage;
 using umbra::test::TraceCapture;
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
+using umbra::test::Words;
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 

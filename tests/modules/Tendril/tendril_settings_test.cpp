@@ -5,39 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "ConfigPanel.h"
 #include "Message.h"
-#include "ScreenSaver.h"
-#include "StringView.h"
+#include "ModuleFactory.h"
+#include "RecordFormat.h"
 #include "TendrilProbe.h"
-#include "TextView.h"
-#include "View.h"
-
-extern "C" BScreenSaver* instantiate_screen_saver(BMessage* settings, image_id image);
 
 namespace {
 
-// The record one field a line, in the order the fields were written.
-std::vector<std::string> Describe(const BMessage& record) {
-  std::vector<std::string> out;
-  const char* name;
-  type_code type;
-  for (int32 i = 0; record.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i) {
-    std::string line = name;
-    if (type == B_INT32_TYPE) {
-      int32 v = 0;
-      record.FindInt32(name, &v);
-      line += " int32 " + std::to_string(v);
-    } else if (type == B_BOOL_TYPE) {
-      bool v = false;
-      record.FindBool(name, &v);
-      line += v ? " bool true" : " bool false";
-    } else {
-      line += " other";
-    }
-    out.push_back(line);
-  }
-  return out;
-}
+using umbra::format_record;
 
 TEST(TendrilSettings, EmptyRecordGivesDefaultsAndSavesThem) {
   BMessage settings;
@@ -51,7 +27,7 @@ TEST(TendrilSettings, EmptyRecordGivesDefaultsAndSavesThem) {
 
   BMessage saved;
   EXPECT_EQ(t.SaveState(&saved), B_OK);
-  EXPECT_EQ(Describe(saved), (std::vector<std::string>{
+  EXPECT_EQ(format_record(saved), (std::vector<std::string>{
                                  "eraseMode int32 -1", "eraseSpeed int32 400", "delay int32 200000",
                                  "ncolors int32 64", "colormapKind int32 -1",
                                  "brightColors bool false"}));
@@ -71,7 +47,7 @@ TEST(TendrilSettings, StoredValuesAreReadAndSavedBack) {
 
   // Saving into the record it came from replaces every value in place.
   EXPECT_EQ(t.SaveState(&settings), B_OK);
-  EXPECT_EQ(Describe(settings), (std::vector<std::string>{
+  EXPECT_EQ(format_record(settings), (std::vector<std::string>{
                                     "eraseMode int32 3", "eraseSpeed int32 0", "delay int32 1234",
                                     "ncolors int32 7", "colormapKind int32 1",
                                     "brightColors bool true"}));
@@ -131,32 +107,15 @@ TEST(TendrilSettings, ColourCountIsKeptUsable) {
 TEST(TendrilSettings, FactoryMakesATendril) {
   BMessage settings;
   settings.AddInt32("delay", 99);
-  BScreenSaver* saver = instantiate_screen_saver(&settings, 7);
+  const auto saver = umbra::test::ExpectFactoryMakes<Tendril>(settings, 7, 99);
   ASSERT_NE(saver, nullptr);
-  EXPECT_NE(dynamic_cast<Tendril*>(saver), nullptr);
-  EXPECT_EQ(saver->TickSize(), 99);
-  BMessage info;
-  saver->SupplyInfo(&info);
-  bool randomizable = false;
-  EXPECT_EQ(info.FindBool("randomizable", &randomizable), B_OK);
-  EXPECT_TRUE(randomizable);
-  delete saver;
+  umbra::test::ExpectRandomizable(*saver);
 }
 
 TEST(TendrilSettings, PanelHasTitleAndCredits) {
   BMessage settings;
   Tendril t(&settings, 0);
-  BView panel(BRect(0, 0, 300, 200), "panel", 0, 0);
-  t.StartConfig(&panel);
-  t.StopConfig();
-  ASSERT_EQ(panel.CountChildren(), 2);
-  auto* title = dynamic_cast<BStringView*>(panel.ChildAt(0));
-  ASSERT_NE(title, nullptr);
-  EXPECT_STREQ(title->Text(), "Tendril \xE2\x80\x93 an Umbra hack");
-  auto* info = dynamic_cast<BTextView*>(panel.ChildAt(1));
-  ASSERT_NE(info, nullptr);
-  EXPECT_GT(info->TextLength(), 0);
-  EXPECT_FALSE(info->IsEditable());
+  umbra::test::ExpectPanel(t, "Tendril \u2013 an Umbra hack", umbra::test::Credits::kNotEmpty);
 }
 
 }  // namespace

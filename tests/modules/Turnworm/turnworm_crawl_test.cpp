@@ -5,35 +5,29 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Message.h"
 #include "Stage.h"
+#include "TraceLines.h"
 #include "TurnwormProbe.h"
 
 namespace {
 
 using umbra::test::Stage;
 using umbra::test::TraceCapture;
+using umbra::test::Words;
 
 enum Heading { kUp = 0, kRight = 1, kDown = 2, kLeft = 3 };
 const int32 kStepX[4] = {0, 1, 0, -1};
 const int32 kStepY[4] = {-1, 0, 1, 0};
 
-std::vector<std::string> Split(const std::string& line) {
-  std::istringstream s(line);
-  std::vector<std::string> out;
-  for (std::string t; s >> t;) out.push_back(t);
-  return out;
-}
-
 // The single pixels plotted with the high pattern, in order.
 std::vector<std::pair<int32, int32>> Plotted(const std::vector<std::string>& lines) {
   std::vector<std::pair<int32, int32>> out;
   for (const auto& l : lines) {
-    const auto t = Split(l);
+    const auto t = Words(l);
     if (t.size() == 6 && t[0] == "line" && t[5] == "high" && t[1] == t[3] && t[2] == t[4])
       out.emplace_back(std::stoi(t[1]), std::stoi(t[2]));
   }
@@ -44,7 +38,7 @@ std::vector<std::pair<int32, int32>> Plotted(const std::vector<std::string>& lin
 std::vector<int32> WipedRows(const std::vector<std::string>& lines, int32 lastColumn) {
   std::vector<int32> out;
   for (const auto& l : lines) {
-    const auto t = Split(l);
+    const auto t = Words(l);
     if (t.size() == 6 && t[0] == "line" && t[5] == "low") {
       EXPECT_EQ(t[1], "0");
       EXPECT_EQ(t[3], std::to_string(lastColumn));

@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "ConfigPanel.h"
 #include "Message.h"
+#include "ModuleRun.h"
+#include "Records.h"
 #include "Stage.h"
-#include "StringView.h"
-#include "TextView.h"
 #include "TurnwormProbe.h"
 
 namespace {
 
+using umbra::test::AddColor;
 using umbra::test::Stage;
 using umbra::test::TraceCapture;
 
@@ -63,10 +65,6 @@ std::string SavedInt(const Turnworm& t, const char* key) {
   return std::to_string(v);
 }
 
-void AddColor(BMessage& m, const char* key, rgb_color c) {
-  m.AddData(key, B_RGB_COLOR_TYPE, &c, sizeof c);
-}
-
 TEST(TurnwormSettings, DefaultsAreSavedInReverseReadingOrder) {
   BMessage empty;
   TraceCapture trace;
@@ -101,10 +99,7 @@ TEST(TurnwormSettings, RunSavesTheDerivedCountAndColours) {
   AddColor(settings, "foreground", rgb_color{1, 2, 3, 4});
   AddColor(settings, "background", rgb_color{9, 8, 7, 255});
   Turnworm t(&settings, 0);
-  Stage stage(640, 480);  // measures 639 wide: 19 worms
-  t.StartSaver(&stage.view(), false);
-  for (int32 frame = 0; frame < 50; ++frame) t.Draw(&stage.view(), frame);
-  t.StopSaver();
+  umbra::test::RunFrames(t, 640, 480, 50);  // measures 639 wide: 19 worms
   BMessage saved;
   t.SaveState(&saved);
   EXPECT_EQ(Fields(saved), (std::vector<std::string>{
@@ -302,16 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Values, TurnwormFill,
 TEST(TurnwormSettings, PanelShowsTitleAndCredits) {
   BMessage empty;
   Turnworm t(&empty, 0);
-  BView panel(BRect(0, 0, 300, 200), "panel", 0, 0);
-  t.StartConfig(&panel);
-  t.StopConfig();
-  ASSERT_EQ(panel.CountChildren(), 2);
-  auto* title = dynamic_cast<BStringView*>(panel.ChildAt(0));
-  ASSERT_NE(title, nullptr);
-  EXPECT_STREQ(title->Text(), "Turnworm \u2013 an Umbra hack");
-  auto* info = dynamic_cast<BTextView*>(panel.ChildAt(1));
-  ASSERT_NE(info, nullptr);
-  EXPECT_FALSE(info->IsEditable());
+  umbra::test::ExpectPanel(t, "Turnworm \u2013 an Umbra hack", umbra::test::Credits::kAnyText);
 }
 
 }  // namespace

@@ -10,22 +10,16 @@
 
 #include "Message.h"
 #include "Stage.h"
+#include "TraceLines.h"
 #include "WavetrailProbe.h"
 
 namespace {
 
 using umbra::test::Stage;
+using umbra::test::CountKeyword;
 using umbra::test::TraceCapture;
 
 constexpr rgb_color kBlack = {0, 0, 0, 255};
-
-std::string Keyword(const std::string& line) { return line.substr(0, line.find(' ')); }
-
-int32 CountKeyword(const std::vector<std::string>& lines, const std::string& keyword) {
-  int32 n = 0;
-  for (const auto& l : lines) n += Keyword(l) == keyword;
-  return n;
-}
 
 std::unique_ptr<Wavetrail> MakeWavetrail(int32 count, int32 cycles, int32 ncolors = 64) {
   BMessage settings;
