@@ -1,0 +1,257 @@
+// `umbra run` on a real X server: what the window shows, how a run ends, and
+// switching modules.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "Message.h"
+#include "SettingsStore.h"
+#include "live_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace umbra::test {
+namespace {
+
+// Milliseconds from now until the program ends (or the limit).
+std::chrono::milliseconds time_to_exit(UmbraProcess& umbra, std::optional<Outcome>* outcome,
+                                       std::chrono::milliseconds limit = 3000ms) {
+  const auto start = SteadyClock::now();
+  *outcome = umbra.Wait(limit);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start);
+}
+
+using LiveRun = LiveTest;
+
+TEST_F(LiveRun, WindowShowsTheModulesPixelsWithinTwoSeconds) {
+  const auto started = SteadyClock::now();
+  UmbraProcess umbra(with({"run", "Probe", "--size", "200x150"}, kPaint), Env());
+  const unsigned long window = wait_for_window(fX->display(), "Probe", 2s);
+  ASSERT_NE(window, 0u) << "no window";
+  // The view filled by the module (navy) with its first lines on it: the
+  // module draws, not only the host.
+  auto lines = [](const WindowPicture& p) {
+    return p.Count(0, 200, 100) + p.Count(40, 200, 100) + p.Count(80, 200, 100) + p.Count(120, 200, 100);
+  };
+  WindowPicture picture;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(2s - (SteadyClock::now() - started));
+  EXPECT_TRUE(WaitForPicture(window, left,
+                             [&](const WindowPicture& p) { return p.Count(0, 0, 64) > 200 * 150 * 3 / 4 && lines(p) >= 150; },
+                             &picture))
+      << picture.width << "x" << picture.height << ", navy " << picture.Count(0, 0, 64) << ", lines " << lines(picture);
+  umbra.Signal(SIGTERM);
+  const auto outcome = umbra.Wait(2s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 0) << outcome->err;
+}
+
+TEST_F(LiveRun, FullScreenEndsWithinASecondOfInputAndStoresItsSettings) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> input;
+  };
+  const Case cases[] = {
+      {"key", {"key", "x"}},
+      {"button", {"click", "1"}},
+      {"pointer", {"mousemove_relative", "--", "40", "30"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(ConfigDir());
+    // Draws that would take 5 s each unless input stops them early.
+    UmbraProcess umbra(with(with({"run", "Probe", "--fullscreen"}, kPaint), kLongDraws), Env());
+    ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u) << "no full-screen window";
+    if (std::string(c.what) == "pointer") {
+      // A twitch of a pixel or two is no input to a screen saver.
+      ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "2", "1"}), 0);
+      ASSERT_FALSE(umbra.Wait(400ms)) << "ended on a two-pixel move";
+    }
+    ASSERT_EQ(xdotool(fX->Name(), c.input), 0);
+    std::optional<Outcome> outcome;
+    EXPECT_LE(time_to_exit(umbra, &outcome).count(), 1000);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, 0) << outcome->err;
+    const SettingsStore::LoadResult stored = SettingsStore(ConfigDir()).Load("Probe");
+    ASSERT_EQ(stored.status, SettingsStore::Status::kLoaded) << stored.error;
+    int32 delay = 0;
+    EXPECT_EQ(stored.record.FindInt32("delay", &delay), B_OK);
+    EXPECT_EQ(delay, 20000);
+  }
+}
+
+TEST_F(LiveRun, FullScreenStartsFromTheDesktopSoMeltMeltsIt) {
+  if (!fs::exists(real_module("Melt"))) GTEST_SKIP() << "Melt is not built";
+  // Something on the desktop that neither the module nor the built-in
+  // picture would draw: a pure red window.
+  ASSERT_NE(create_window(fX->display(), 300, 200, 0xff0000), 0u);
+  UmbraProcess umbra({"run", "Melt", "--fullscreen"}, Env({{"UMBRA_MODULE_PATH", ""}}));
+  unsigned long window = 0;
+  WindowPicture picture;
+  const auto until = SteadyClock::now() + 3s;
+  // Melt moves the desktop's pixels about, a block a pixel aside at a time:
+  // most of the red is still there after a moment.
+  while (SteadyClock::now() < until) {
+    window = find_window(fX->display(), "Melt");
+    if (window != 0 && (picture = capture_window(fX->display(), window)).ok && picture.width == 800 &&
+        picture.Count(255, 0, 0) > 300 * 200 / 2)
+      break;
+    std::this_thread::sleep_for(30ms);
+  }
+  EXPECT_GT(picture.Count(255, 0, 0), 300 * 200 / 2) << picture.width << "x" << picture.height;
+  umbra.Signal(SIGTERM);
+  const auto outcome = umbra.Wait(2s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 0) << outcome->err;
+}
+
+TEST_F(LiveRun, SignalsAndKeysEndAWindowRunTheCleanWay) {
+  struct Case {
+    const char* what;
+    int signal;               // or 0 for a key
+    const char* key;
+  };
+  const Case cases[] = {{"SIGTERM", SIGTERM, nullptr}, {"SIGINT", SIGINT, nullptr}, {"Esc", 0, "Escape"},
+                        {"q", 0, "q"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(ConfigDir());
+    UmbraProcess umbra(with(with({"run", "Probe", "--size", "160x120"}, kPaint), kLongDraws), Env());
+    const unsigned long window = WaitForNavy("Probe", 160, 120);
+    ASSERT_NE(window, 0u);
+    if (c.signal) {
+      umbra.Signal(c.signal);
+    } else {
+      ASSERT_TRUE(Focus("Probe"));
+      ASSERT_EQ(xdotool(fX->Name(), {"key", c.key}), 0);
+    }
+    std::optional<Outcome> outcome;
+    EXPECT_LE(time_to_exit(umbra, &outcome).count(), 1000);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, 0) << outcome->err;
+    EXPECT_EQ(SettingsStore(ConfigDir()).Load("Probe").status, SettingsStore::Status::kLoaded);
+  }
+}
+
+TEST_F(LiveRun, OtherKeysInAWindowAreInputButDoNotEndIt) {
+  UmbraProcess umbra(with({"run", "Probe", "--size", "160x120"}, kPaint), Env());
+  const unsigned long window = WaitForNavy("Probe", 160, 120);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(Focus("Probe"));
+  ASSERT_EQ(xdotool(fX->Name(), {"key", "x", "n"}), 0);
+  EXPECT_FALSE(umbra.Wait(500ms)) << "a window run ended on x or n";
+  umbra.Signal(SIGTERM);
+  const auto outcome = umbra.Wait(2s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 0);
+}
+
+TEST_F(LiveRun, AResizedWindowGetsAViewOfItsNewSize) {
+  UmbraProcess umbra(with({"run", "Probe", "--size", "200x150"}, kPaint), Env());
+  const unsigned long window = WaitForNavy("Probe", 200, 150);
+  ASSERT_NE(window, 0u);
+  ASSERT_EQ(xdotool(fX->Name(), {"windowsize", "--sync", window_id_text(window), "300", "150"}), 0);
+  // The old view scaled to fit would leave black bars at the sides; a new
+  // view fills the whole window with the module's navy.
+  WindowPicture picture;
+  EXPECT_TRUE(WaitForPicture(window, 2s, [](const WindowPicture& p) { return mostly_navy(p, 300, 150); }, &picture))
+      << picture.width << "x" << picture.height << ", navy " << picture.Count(0, 0, 64) << ", black "
+      << picture.Count(0, 0, 0);
+  umbra.Signal(SIGTERM);
+  ASSERT_TRUE(umbra.Wait(2s));
+}
+
+TEST_F(LiveRun, PreviewRunsOnASmallViewShownScaledUp) {
+  UmbraProcess umbra(with({"run", "Probe", "--preview", "--size", "320x240"}, kPaint), Env());
+  // 160 x 120 of navy shown twice as large fills the window.
+  ASSERT_NE(WaitForNavy("Probe", 320, 240), 0u);
+  umbra.Signal(SIGTERM);
+  const auto outcome = umbra.Wait(2s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 0);
+}
+
+// The names of the modules a random run says it started, in order.
+std::vector<std::string> modules_run(const Outcome& outcome) {
+  std::vector<std::string> names;
+  for (const std::string& line : outcome.OutLines())
+    if (line.rfind("running ", 0) == 0) names.push_back(line.substr(8));
+  return names;
+}
+
+TEST_F(LiveRun, RandomRunsTheRandomizableModulesOneAfterAnother) {
+  // A randomizable module and one that is not, beside whatever modules the
+  // build has made.
+  TempDir modules;
+  fs::copy_file(test_plugin("Probe"), modules / "ProbeA.so");
+  fs::copy_file(test_plugin("Quiet"), modules / "Quiet.so");
+  UmbraProcess umbra({"run", "--random", "--switch-after", "0.25", "--size", "160x120"},
+                     Env({{"UMBRA_MODULE_PATH", modules.path().string()}}));
+  std::this_thread::sleep_for(1800ms);
+  umbra.Signal(SIGTERM);
+  const auto outcome = umbra.Wait(3s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 0) << outcome->err;
+  const std::vector<std::string> names = modules_run(*outcome);
+  ASSERT_GE(names.size(), 3u) << outcome->out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_NE(names[i], "Quiet") << "a module that is not randomizable ran";
+    if (i > 0) {
+      EXPECT_NE(names[i], names[i - 1]) << "a module followed itself";
+    }
+    // Each module that ran stored its own settings.
+    EXPECT_EQ(SettingsStore(ConfigDir()).Load(names[i]).status, SettingsStore::Status::kLoaded) << names[i];
+  }
+}
+
+TEST_F(LiveRun, NextKeyStartsTheNextModuleOfARandomRun) {
+  UmbraProcess umbra({"run", "--random", "--size", "160x120"}, Env());
+  const unsigned long window = wait_for_window(fX->display(), "random", 3s);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(Focus("random"));
+  ASSERT_EQ(xdotool(fX->Name(), {"key", "n"}), 0);
+  std::this_thread::sleep_for(500ms);
+  umbra.Signal(SIGTERM);
+  const auto outcome = umbra.Wait(3s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 0) << outcome->err;
+  // Without n the first module would run for five minutes.
+  EXPECT_EQ(modules_run(*outcome).size(), 2u) << outcome->out;
+}
+
+TEST(LiveRunWithoutDisplay, RunAndConfigSaySoInOneLinePointingToRender) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"run", "Probe"}, {"run", "Probe", "--fullscreen"}, {"config", "Probe"}}) {
+    const Outcome r = run_umbra(args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(r.status, 1) << args[0];
+    ASSERT_EQ(r.ErrLines().size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("umbra render"), std::string::npos) << r.err;
+  }
+}
+
+TEST(LiveRunOptions, BadCombinationsAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"run"},
+      {"run", "Probe", "--random"},
+      {"run", "--random", "--set", "delay=5"},
+      {"run", "Probe", "--window-id", "0x400001", "--fullscreen"},
+      {"run", "Probe", "--window-id", "window"},
+      {"run", "Probe", "--window-id", "-3"},
+      {"run", "--random", "--switch-after", "0"},
+      {"run", "Probe", "--switch-after", "5"},
+      {"run", "Probe", "--size", "0x10"},
+      {"run", "Probe", "--set", "nosuchkey=1"},
+  };
+  for (const auto& args : cases) {
+    const Outcome r = run_umbra(args, {{"DISPLAY", ""}});
+    std::ostringstream line;
+    for (const auto& a : args) line << a << ' ';
+    EXPECT_EQ(r.status, 2) << line.str() << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace umbra::test

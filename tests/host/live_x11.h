@@ -1,0 +1,97 @@
+// What the tests of live runs need around a real X server: a private Xvfb,
+// pictures of real windows, and `umbra` running in the background while the
+// test acts on it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host_process.h"
+
+struct _XDisplay;
+
+namespace umbra::test {
+
+// An Xvfb server on a free display number, for one test.
+class Xvfb {
+ public:
+  // `size` as "WxH". Check Started() (false when Xvfb is not installed or
+  // would not start).
+  explicit Xvfb(const std::string& size = "1024x768");
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  static bool Installed();
+  bool Started() const { return fDisplay != nullptr; }
+  // ":93" and the like.
+  const std::string& Name() const { return fName; }
+  _XDisplay* display() const { return fDisplay; }
+
+ private:
+  pid_t fPid = -1;
+  std::string fName;
+  _XDisplay* fDisplay = nullptr;
+};
+
+// A window's picture as the server has it: 3 bytes a pixel, RGB.
+struct WindowPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  bool ok = false;
+  // Pixels within `tolerance` of the colour in every channel.
+  int64_t Count(uint8_t r, uint8_t g, uint8_t b, int tolerance = 0) const;
+};
+WindowPicture capture_window(_XDisplay* display, unsigned long window);
+
+// The first mapped top-level window whose name holds `part`; 0 for none.
+unsigned long find_window(_XDisplay* display, const std::string& part);
+// Waits up to `timeout` for such a window.
+unsigned long wait_for_window(_XDisplay* display, const std::string& part, std::chrono::milliseconds timeout);
+
+// `umbra` in the background with the test plug-ins on its module path (as
+// run_umbra), DISPLAY set to the given display unless `env` says otherwise.
+class UmbraProcess {
+ public:
+  UmbraProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+  // Kills the program if it still runs.
+  ~UmbraProcess();
+  UmbraProcess(const UmbraProcess&) = delete;
+  UmbraProcess& operator=(const UmbraProcess&) = delete;
+
+  void Signal(int signal);
+  // The outcome once the program ended, or nothing when it still runs after
+  // `timeout` (it is then left running).
+  std::optional<Outcome> Wait(std::chrono::milliseconds timeout);
+  // What it printed so far.
+  const std::string& Out();
+
+ private:
+  void Drain(int timeoutMs);
+
+  pid_t fPid = -1;
+  int fOut = -1, fErr = -1;
+  Outcome fOutcome;
+  bool fDone = false;
+};
+
+// Runs xdotool with these arguments on the display; its exit status.
+int xdotool(const std::string& display, const std::vector<std::string>& args);
+
+// A plain window of this program's own at (10, 10), mapped, as a program
+// that embeds a module would make one; `background` is a 24-bit TrueColor
+// pixel value. 0 when it could not be made.
+unsigned long create_window(_XDisplay* display, int width, int height, unsigned long background = 0xffffff);
+void destroy_window(_XDisplay* display, unsigned long window);
+
+// "0x..." for a window id.
+std::string window_id_text(unsigned long window);
+
+}  // namespace umbra::test
