@@ -1,0 +1,34 @@
+# What `cmake --install` adds beyond the program and the plug-ins (whose
+# rules stand with their targets): the manual page, and the kit for modules
+# built outside this tree — the platform and framework headers in
+# include/umbra, the framework as a static position-independent archive, and
+# the CMake package Umbra (lib/cmake/Umbra) with umbra_add_module.
+include(CMakePackageConfigHelpers)
+
+set(UMBRA_INSTALL_INCLUDE_DIR "${CMAKE_INSTALL_INCLUDEDIR}/umbra")
+set(UMBRA_INSTALL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Umbra")
+
+install(FILES "${PROJECT_SOURCE_DIR}/docs/umbra.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/platform/" "${PROJECT_SOURCE_DIR}/framework/"
+        DESTINATION "${UMBRA_INSTALL_INCLUDE_DIR}" FILES_MATCHING PATTERN "*.h")
+install(TARGETS umbra_framework ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+
+set(UMBRA_PLATFORM_FILE "${CMAKE_SHARED_LIBRARY_PREFIX}umbra_platform${CMAKE_SHARED_LIBRARY_SUFFIX}")
+set(UMBRA_FRAMEWORK_FILE "${CMAKE_STATIC_LIBRARY_PREFIX}umbra_framework${CMAKE_STATIC_LIBRARY_SUFFIX}")
+set(UMBRA_SANITIZE_FLAGS "")
+if(UMBRA_SANITIZE)
+  set(UMBRA_SANITIZE_FLAGS "-fsanitize=address,undefined")
+endif()
+configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/UmbraConfig.cmake.in"
+  "${PROJECT_BINARY_DIR}/UmbraConfig.cmake"
+  INSTALL_DESTINATION "${UMBRA_INSTALL_CMAKE_DIR}"
+  PATH_VARS UMBRA_INSTALL_INCLUDE_DIR CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_BINDIR)
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/UmbraConfigVersion.cmake"
+  VERSION "${PROJECT_VERSION}" COMPATIBILITY SameMinorVersion)
+install(FILES
+  "${PROJECT_BINARY_DIR}/UmbraConfig.cmake"
+  "${PROJECT_BINARY_DIR}/UmbraConfigVersion.cmake"
+  "${PROJECT_SOURCE_DIR}/cmake/UmbraModule.cmake"
+  "${PROJECT_SOURCE_DIR}/cmake/plugin.map"
+  DESTINATION "${UMBRA_INSTALL_CMAKE_DIR}")
