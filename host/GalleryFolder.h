@@ -1,0 +1,47 @@
+// The folder `umbra gallery` writes. The gallery is made in a temporary
+// folder beside the target and moved into place at the end, so that a
+// gallery that fails half way leaves nothing behind.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace umbra {
+
+class GalleryFolder {
+ public:
+  // The name of the list of entries a gallery wrote, kept in its folder so
+  // that the next gallery there knows what to replace.
+  static constexpr const char* kMarker = ".umbra-gallery";
+
+  // A target that exists as a folder with anything in it is refused (a
+  // usage error) unless `force`; one that exists and is no folder is a
+  // failure. Makes the target's parent folders and the temporary folder;
+  // throws a HostError when they cannot be made.
+  GalleryFolder(const std::filesystem::path& target, bool force);
+  // Removes the temporary folder unless Commit succeeded.
+  ~GalleryFolder();
+  GalleryFolder(const GalleryFolder&) = delete;
+  GalleryFolder& operator=(const GalleryFolder&) = delete;
+
+  const std::filesystem::path& target() const { return fTarget; }
+  // Where the gallery's files are written until Commit.
+  const std::filesystem::path& work() const { return fWork; }
+
+  // Moves the new gallery into place. A missing target becomes the new
+  // folder at once. In an existing folder each entry of the new gallery
+  // replaces the entry of that name, the entries the previous gallery wrote
+  // there and this one does not are removed, and anything else is kept.
+  // On failure the target is left as it was and a HostError is thrown.
+  void Commit();
+
+ private:
+  void MoveInto();
+
+  std::filesystem::path fTarget;
+  std::filesystem::path fWork;
+  bool fCommitted = false;
+};
+
+}  // namespace umbra

@@ -1,0 +1,284 @@
+// `umbra gallery`: the page and its files, the recorded animations where no
+// WebAssembly program is found, live cards where one is, and the rules of
+// the target folder. The page in a browser is tests/web's part.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host_picture.h"
+#include "host_process.h"
+
+namespace fs = std::filesystem;
+using umbra::test::Animation;
+using umbra::test::decode_webp;
+using umbra::test::Outcome;
+using umbra::test::run_umbra;
+using umbra::test::TempDir;
+
+namespace {
+
+const std::vector<std::string> kModules = {"Chaosgame", "Fireworks", "Fringe", "Inkblot", "Melt",
+                                           "Panels",    "Peaks",     "Tendril", "Turnworm", "Wavetrail"};
+// Every module the tests' gallery finds: the real ones and the test
+// plug-ins of UMBRA_MODULE_PATH.
+std::vector<std::string> all_modules() {
+  std::vector<std::string> names = kModules;
+  names.push_back("Probe");
+  names.push_back("Quiet");
+  return names;
+}
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+}
+
+// Every file and folder under `root`, by relative path, with the files'
+// contents: what a test compares to see that nothing changed.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> found;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    found[name] = entry.is_regular_file() ? read_file(entry.path()) : std::string("<folder>");
+  }
+  return found;
+}
+
+// The card of one module, from its <article> to its </article>.
+std::string card_of(const std::string& page, const std::string& module) {
+  const size_t begin = page.find("<article class=\"card\" data-module=\"" + module + "\"");
+  if (begin == std::string::npos) return {};
+  return page.substr(begin, page.find("</article>", begin) - begin);
+}
+
+// The text between `open` and the next "</p>", or "" when there is none.
+std::string paragraph(const std::string& html, const std::string& open) {
+  const size_t begin = html.find(open);
+  if (begin == std::string::npos) return {};
+  const size_t from = begin + open.size();
+  return html.substr(from, html.find("</p>", from) - from);
+}
+
+// The names of the form's controls, in order.
+std::vector<std::string> control_names(const std::string& card) {
+  std::vector<std::string> names;
+  const std::string key = " name=\"";
+  for (size_t at = card.find(key); at != std::string::npos; at = card.find(key, at + 1)) {
+    const size_t begin = at + key.size();
+    const size_t end = card.find('"', begin);
+    if (card.compare(end, 12, "\" data-type=") == 0) names.push_back(card.substr(begin, end - begin));
+  }
+  return names;
+}
+
+// A stand-in for the built WebAssembly program, naming the modules it holds.
+fs::path fake_program(const TempDir& dir, const std::vector<std::string>& modules) {
+  const fs::path folder = dir / "web-program";
+  fs::create_directories(folder);
+  write_file(folder / "umbra-web.js", "// the program, for the page to load\n");
+  std::string list;
+  for (const std::string& m : modules) list += m + "\n";
+  write_file(folder / "umbra-web.modules", list);
+  return folder;
+}
+
+Outcome gallery(const std::vector<std::string>& args, const fs::path& webDir) {
+  std::vector<std::string> all{"gallery"};
+  all.insert(all.end(), args.begin(), args.end());
+  return run_umbra(all, {{"UMBRA_WEB_DIR", webDir.string()}});
+}
+
+}  // namespace
+
+TEST(Gallery, WithoutTheProgramEveryCardIsARecordedAnimation) {
+  TempDir dir;
+  const fs::path out = dir / "site";
+  const Outcome r = gallery({out.string()}, dir / "no-program");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The modules' own printing comes first; the last line names the page.
+  ASSERT_FALSE(r.OutLines().empty());
+  EXPECT_EQ(r.OutLines().back(), (out / "index.html").string());
+  EXPECT_NE(r.err.find("no WebAssembly program"), std::string::npos) << r.err;
+
+  const std::map<std::string, std::string> files = snapshot(out);
+  for (const char* name : {".umbra-gallery", "gallery.css", "gallery.js", "index.html"})
+    EXPECT_EQ(files.count(name), 1u) << name;
+  EXPECT_EQ(files.count("umbra-web.js"), 0u);
+
+  const std::string page = read_file(out / "index.html");
+  EXPECT_NE(page.find("id=\"recorded-notice\""), std::string::npos);
+  EXPECT_NE(page.find("These are recorded animations"), std::string::npos);
+  EXPECT_EQ(page.find("<canvas"), std::string::npos);
+  EXPECT_EQ(page.find("umbra-web.js"), std::string::npos);
+  for (const std::string& module : kModules) {
+    SCOPED_TRACE(module);
+    const std::string card = card_of(page, module);
+    ASSERT_FALSE(card.empty());
+    // The title as the module's panel shows it, and its credits.
+    EXPECT_NE(card.find("<h2 class=\"title\">" + module + " \u2013 an Umbra hack</h2>"), std::string::npos);
+    EXPECT_GE(paragraph(card, "<p class=\"credits\">").size(), 20u);
+    EXPECT_NE(card.find("<img src=\"webp/" + module + ".webp\" width=\"320\" height=\"240\""), std::string::npos);
+    // A recorded card shows the defaults, and nothing to change.
+    EXPECT_NE(card.find("name=\"eraseSpeed\" data-type=\"int32\" disabled value=\"400\""), std::string::npos);
+
+    const Animation a = decode_webp(out / "webp" / (module + ".webp"));
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.width, 320);
+    EXPECT_EQ(a.height, 240);
+    EXPECT_EQ(a.lastTimestampMs, 8000);
+  }
+  // A module without a panel is named by its file.
+  EXPECT_NE(card_of(page, "Probe").find("<h2 class=\"title\">Probe</h2>"), std::string::npos);
+}
+
+TEST(Gallery, ControlsFollowTheTypesOfTheDefaultRecord) {
+  TempDir dir;
+  const fs::path out = dir / "site";
+  const Outcome r = gallery({out.string()}, fake_program(dir, all_modules()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string page = read_file(out / "index.html");
+  struct Case {
+    const char* module;
+    const char* control;
+  } cases[] = {
+      {"Fireworks", "<input type=\"number\" step=\"1\" name=\"count\" data-type=\"int32\" value=\"100\">"},
+      {"Fireworks", "<input type=\"color\" name=\"foreground\" data-type=\"color\" value=\"#ffffff\" data-alpha=\"255\">"},
+      {"Fringe", "<input type=\"checkbox\" name=\"random\" data-type=\"bool\" checked>"},
+      {"Inkblot", "<input type=\"checkbox\" name=\"ysymmetry\" data-type=\"bool\">"},
+      {"Turnworm", "<input type=\"number\" step=\"any\" name=\"handedness\" data-type=\"double\" value=\"0.5\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    EXPECT_NE(card_of(page, c.module).find(c.control), std::string::npos) << card_of(page, c.module);
+  }
+  // One control per field the module saves, and no other.
+  EXPECT_EQ(control_names(card_of(page, "Melt")), (std::vector<std::string>{"eraseMode", "eraseSpeed", "delay", "mode"}));
+}
+
+TEST(Gallery, LiveCardsForTheModulesInTheProgramRecordedOnesForTheRest) {
+  TempDir dir;
+  std::vector<std::string> inProgram;
+  for (const std::string& m : all_modules()) {
+    if (m != "Melt" && m != "Quiet") inProgram.push_back(m);
+  }
+  const fs::path program = fake_program(dir, inProgram);
+  const fs::path out = dir / "site";
+  const Outcome r = gallery({out.string()}, program);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(out / "umbra-web.js"), read_file(program / "umbra-web.js"));
+  const std::string page = read_file(out / "index.html");
+  EXPECT_NE(page.find("<script src=\"umbra-web.js\"></script>"), std::string::npos);
+  EXPECT_NE(page.find("id=\"live-notice\""), std::string::npos);
+  EXPECT_NE(page.find("Some cards are recorded animations"), std::string::npos);
+  for (const std::string& module : kModules) {
+    SCOPED_TRACE(module);
+    const bool live = module != "Melt";
+    const std::string card = card_of(page, module);
+    EXPECT_EQ(card.find("data-live") != std::string::npos, live);
+    EXPECT_EQ(card.find("<canvas width=\"320\" height=\"240\"") != std::string::npos, live);
+    EXPECT_EQ(card.find(" disabled") == std::string::npos, live);
+    EXPECT_EQ(fs::exists(out / "webp" / (module + ".webp")), !live);
+  }
+}
+
+TEST(Gallery, AFolderWithSomethingInItNeedsForce) {
+  TempDir dir;
+  const fs::path program = fake_program(dir, all_modules());
+  const fs::path out = dir / "site";
+  fs::create_directories(out / "notes");
+  write_file(out / "notes" / "mine.txt", "keep me");
+  write_file(out / "index.html", "my own page");
+  const auto before = snapshot(dir.path());
+
+  const Outcome refused = gallery({out.string()}, program);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+  EXPECT_EQ(snapshot(dir.path()), before) << "a refused gallery writes nothing, not even beside the folder";
+
+  const Outcome forced = gallery({out.string(), "--force"}, program);
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(read_file(out / "notes" / "mine.txt"), "keep me");
+  EXPECT_NE(read_file(out / "index.html"), "my own page");
+  EXPECT_TRUE(fs::exists(out / "umbra-web.js"));
+  // Nothing of the work is left beside the folder.
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(dir.path())) beside.push_back(entry.path().filename().string());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"site", "web-program"}));
+}
+
+TEST(Gallery, AnEmptyFolderOrAMissingOneIsWrittenWithoutForce) {
+  TempDir dir;
+  const fs::path program = fake_program(dir, all_modules());
+  fs::create_directory(dir / "empty");
+  fs::create_directory(dir / "plain");
+  const fs::perms usual = fs::status(dir / "plain").permissions();
+  for (const fs::path& out : {dir / "empty", dir / "a" / "b" / "new"}) {
+    SCOPED_TRACE(out);
+    const Outcome r = gallery({out.string()}, program);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(out / "index.html"));
+    // A gallery is there to be served: its folder is as open as any new one.
+    EXPECT_EQ(fs::status(out).permissions(), usual);
+  }
+}
+
+TEST(Gallery, ATargetThatIsAFileIsAFailure) {
+  TempDir dir;
+  write_file(dir / "site", "a file");
+  const Outcome r = gallery({(dir / "site").string(), "--force"}, fake_program(dir, all_modules()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is no folder"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(dir / "site"), "a file");
+}
+
+TEST(Gallery, ANewGalleryReplacesWhatTheOldOneWrote) {
+  TempDir dir;
+  const fs::path out = dir / "site";
+  // The first gallery has recorded cards, the second none: its pictures go.
+  std::vector<std::string> allButOne = all_modules();
+  allButOne.pop_back();
+  ASSERT_EQ(gallery({out.string()}, fake_program(dir, allButOne)).status, 0);
+  ASSERT_TRUE(fs::exists(out / "webp" / "Quiet.webp"));
+  write_file(out / "README", "added by hand");
+  const Outcome r = gallery({out.string(), "--force"}, fake_program(dir, all_modules()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(out / "webp"));
+  EXPECT_EQ(read_file(out / "README"), "added by hand");
+  EXPECT_EQ(read_file(out / ".umbra-gallery"), ".umbra-gallery\ngallery.css\ngallery.js\nindex.html\numbra-web.js\n");
+}
+
+TEST(Gallery, AGalleryThatFailsHalfWayLeavesNothing) {
+  TempDir dir;
+  const fs::path program = fake_program(dir, all_modules());
+  // A plug-in without a factory, found after the good ones.
+  const std::string path = std::string(UMBRA_TEST_PLUGIN_DIR) + ":" + UMBRA_TEST_PLUGIN_DIR + "/broken";
+  const std::map<std::string, std::string> env{{"UMBRA_WEB_DIR", program.string()}, {"UMBRA_MODULE_PATH", path}};
+
+  const fs::path fresh = dir / "fresh";
+  const auto before = snapshot(dir.path());
+  Outcome r = run_umbra({"gallery", fresh.string()}, env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("NoFactory"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(dir.path()), before);
+
+  const fs::path old = dir / "old";
+  ASSERT_EQ(gallery({old.string()}, program).status, 0);
+  const auto previous = snapshot(dir.path());
+  r = run_umbra({"gallery", old.string(), "--force"}, env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(snapshot(dir.path()), previous);
+}

@@ -1,0 +1,512 @@
+#!/usr/bin/env python3
+"""Makes a gallery with `umbra gallery`, serves it on 127.0.0.1 and drives
+headless Chromium over it through the DevTools protocol.
+
+  live:     every card's canvas shows pixels the module drew; changing a
+            control restarts the module with the new setting; the page logs
+            no error; frame times (requestAnimationFrame deltas) with all
+            modules running are reported.
+  recorded: the gallery made without the WebAssembly program shows an
+            animated WebP per card, says so, and logs no error.
+
+Exit status: 0 passed, 1 failed, 77 skipped (no Chromium, or for `live` no
+WebAssembly program in this build). The whole run is bounded by --timeout.
+"""
+
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+class Deadline:
+    def __init__(self, seconds):
+        self.end = time.monotonic() + seconds
+
+    def left(self):
+        left = self.end - time.monotonic()
+        if left <= 0:
+            raise Failure("the test ran out of time")
+        return left
+
+
+class WebSocket:
+    """Just enough of RFC 6455 for the DevTools protocol: text frames, client
+    masking, fragments, ping and close."""
+
+    def __init__(self, url, timeout):
+        parts = urllib.parse.urlparse(url)
+        self.sock = socket.create_connection((parts.hostname, parts.port), timeout=timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        request = (f"GET {parts.path} HTTP/1.1\r\nHost: {parts.hostname}:{parts.port}\r\n"
+                   "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                   f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n")
+        self.sock.sendall(request.encode())
+        response = b""
+        while b"\r\n\r\n" not in response:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise Failure("the DevTools connection closed during the handshake")
+            response += chunk
+        head, self.buffer = response.split(b"\r\n\r\n", 1)
+        if b" 101 " not in head.split(b"\r\n", 1)[0]:
+            raise Failure("DevTools refused the WebSocket: " + head.decode(errors="replace"))
+
+    def _read(self, n):
+        while len(self.buffer) < n:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise Failure("the DevTools connection closed")
+            self.buffer += chunk
+        data, self.buffer = self.buffer[:n], self.buffer[n:]
+        return data
+
+    def _send_frame(self, opcode, payload):
+        header = bytes([0x80 | opcode])
+        n = len(payload)
+        if n < 126:
+            header += bytes([0x80 | n])
+        elif n < 65536:
+            header += bytes([0x80 | 126]) + struct.pack(">H", n)
+        else:
+            header += bytes([0x80 | 127]) + struct.pack(">Q", n)
+        mask = os.urandom(4)
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        self.sock.sendall(header + mask + masked)
+
+    def send(self, text):
+        self._send_frame(0x1, text.encode())
+
+    def recv(self, timeout):
+        self.sock.settimeout(timeout)
+        message = b""
+        while True:
+            first, second = self._read(2)
+            opcode, final = first & 0x0F, first & 0x80
+            n = second & 0x7F
+            if n == 126:
+                n = struct.unpack(">H", self._read(2))[0]
+            elif n == 127:
+                n = struct.unpack(">Q", self._read(8))[0]
+            payload = self._read(n)
+            if opcode == 0x9:
+                self._send_frame(0xA, payload)
+                continue
+            if opcode == 0x8:
+                raise Failure("DevTools closed the connection")
+            if opcode in (0x1, 0x0):
+                message += payload
+                if final:
+                    return message.decode()
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+
+
+class DevTools:
+    """Commands and events of one page target."""
+
+    def __init__(self, url, deadline):
+        self.deadline = deadline
+        self.ws = WebSocket(url, timeout=min(10, deadline.left()))
+        self.next_id = 0
+        self.events = []
+
+    def call(self, method, **params):
+        self.next_id += 1
+        wanted = self.next_id
+        self.ws.send(json.dumps({"id": wanted, "method": method, "params": params}))
+        while True:
+            try:
+                message = json.loads(self.ws.recv(timeout=self.deadline.left()))
+            except socket.timeout:
+                raise Failure(f"no answer from the browser to {method}")
+            if message.get("id") == wanted:
+                if "error" in message:
+                    raise Failure(f"{method} failed: {message['error']}")
+                return message.get("result", {})
+            if "method" in message:
+                self.events.append(message)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            details = result["exceptionDetails"]
+            text = details.get("exception", {}).get("description") or details.get("text")
+            raise Failure(f"page script failed: {text}\n  in: {expression[:200]}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, seconds, what):
+        end = time.monotonic() + min(seconds, self.deadline.left())
+        value = None
+        while time.monotonic() < end:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            time.sleep(0.1)
+        raise Failure(f"timed out waiting for {what} (last value: {value!r})")
+
+    def errors(self):
+        found = []
+        for event in self.events:
+            method, params = event["method"], event.get("params", {})
+            if method == "Runtime.exceptionThrown":
+                details = params.get("exceptionDetails", {})
+                found.append("exception: " + (details.get("exception", {}).get("description") or details.get("text", "")))
+            elif method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
+                args = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+                found.append(f"console.{params['type']}: {args}")
+            elif method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error":
+                entry = params["entry"]
+                found.append(f"log: {entry.get('text')} {entry.get('url', '')}".strip())
+        return found
+
+    def warnings(self):
+        return [" ".join(str(a.get("value", "")) for a in e["params"].get("args", []))
+                for e in self.events
+                if e["method"] == "Runtime.consoleAPICalled" and e["params"].get("type") == "warning"]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".js": "text/javascript", ".webp": "image/webp", ".css": "text/css",
+                      ".html": "text/html"}
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def find_chromium():
+    for name in (os.environ.get("UMBRA_CHROMIUM"), "chromium", "chromium-browser", "google-chrome"):
+        if name and shutil.which(name):
+            return shutil.which(name)
+    return None
+
+
+def start_chromium(binary, profile, deadline):
+    args = [binary, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            f"--user-data-dir={profile}", "--remote-debugging-port=0", "--window-size=1920,1600"]
+    if os.geteuid() == 0:
+        args.append("--no-sandbox")
+    args.append("about:blank")
+    process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True)
+    port_file = os.path.join(profile, "DevToolsActivePort")
+    end = time.monotonic() + min(30, deadline.left())
+    while time.monotonic() < end:
+        if process.poll() is not None:
+            raise Failure("chromium ended at start: " + process.stderr.read().decode(errors="replace")[-2000:])
+        try:
+            with open(port_file) as f:
+                lines = f.read().split()
+            if lines:
+                return process, int(lines[0])
+        except (OSError, ValueError):
+            pass
+        time.sleep(0.1)
+    raise Failure("chromium did not open its DevTools port")
+
+
+def stop(process):
+    if process is None or process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(timeout=10)
+    except (OSError, subprocess.TimeoutExpired):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def page_target(port, deadline):
+    end = time.monotonic() + min(15, deadline.left())
+    while time.monotonic() < end:
+        try:
+            with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5) as r:
+                for target in json.load(r):
+                    if target.get("type") == "page" and "webSocketDebuggerUrl" in target:
+                        return target["webSocketDebuggerUrl"]
+        except OSError:
+            pass
+        time.sleep(0.1)
+    raise Failure("no page target in chromium")
+
+
+# Page-side helpers: pixels of a card that differ from the built-in screen
+# picture the view starts with, and a control change as a user makes it.
+HELPERS = r"""
+window.__test = {
+  card(i) { return umbraGallery.cards[i]; },
+  show(i) { this.card(i).element.scrollIntoView({block: 'center'}); return true; },
+  modulePixels(i) {
+    const card = this.card(i);
+    const info = umbraGallery.info(card);
+    const w = card.canvas.width, h = card.canvas.height;
+    const shown = card.context.getImageData(0, 0, w, h).data;
+    const screen = new Uint8Array(Module.HEAPU8.buffer, Module._umbra_web_screen(w, h), w * h * 4);
+    let differ = 0, opaque = true;
+    for (let p = 0; p < w * h * 4; p += 4) {
+      if (shown[p] !== screen[p] || shown[p + 1] !== screen[p + 1] || shown[p + 2] !== screen[p + 2]) ++differ;
+      if (shown[p + 3] !== 255) opaque = false;
+    }
+    return {differ: differ, total: w * h, opaque: opaque, draws: info.draws, generation: info.generation,
+            visible: info.visible};
+  },
+  controls(i) {
+    return Array.from(this.card(i).element.querySelectorAll('.settings [data-type]'))
+      .map(e => ({name: e.name, type: e.dataset.type, value: e.type === 'checkbox' ? e.checked : e.value}));
+  },
+  change(i, name, value) {
+    const input = this.card(i).element.querySelector('.settings [name="' + name + '"]');
+    if (input.type === 'checkbox') input.checked = value; else input.value = value;
+    input.dispatchEvent(new Event('input', {bubbles: true}));
+    input.dispatchEvent(new Event('change', {bubbles: true}));
+    return true;
+  },
+  saved(i) { return umbraGallery.info(this.card(i)).saved; },
+  generation(i) { return umbraGallery.info(this.card(i)).generation; },
+};
+true
+"""
+
+
+def wait_module_pixels(tools, index, name, least, seconds):
+    expression = f"(() => {{ const r = __test.modulePixels({index}); return r.draws > 0 && r.differ >= {least} ? r : null; }})()"
+    try:
+        return tools.wait_for(expression, seconds, f"{name} to draw")
+    except Failure:
+        raise Failure(f"{name}: the canvas shows no module pixels: {tools.evaluate(f'__test.modulePixels({index})')}")
+
+
+def check_restart(tools, index, name, field, value, expected_line):
+    before = tools.evaluate(f"__test.generation({index})")
+    tools.evaluate(f"__test.change({index}, {json.dumps(field)}, {json.dumps(value)})")
+    tools.wait_for(f"__test.generation({index}) > {before}", 15, f"{name} to restart after {field} changed")
+    saved = tools.evaluate(f"__test.saved({index})")
+    if expected_line not in saved.splitlines():
+        raise Failure(f"{name}: after {field} changed the module saved\n{saved}\nwithout the line {expected_line!r}")
+
+
+def changed_value(control):
+    """A new value for a module's own control, and the line its SaveState
+    should then write."""
+    name, kind, value = control["name"], control["type"], control["value"]
+    if kind == "bool":
+        return (not value), f"{name} bool {'false' if value else 'true'}"
+    if kind == "color":
+        new = "#336699" if value.lower() != "#336699" else "#996633"
+        r, g, b = (int(new[i:i + 2], 16) for i in (1, 3, 5))
+        return new, f"{name} color {r} {g} {b} 255"
+    return None, None
+
+
+def run_live(tools, report):
+    tools.evaluate(HELPERS)
+    count = tools.evaluate("umbraGallery.cards.length")
+    names = tools.evaluate("umbraGallery.cards.map(c => c.module)")
+    live = tools.evaluate("umbraGallery.cards.filter(c => c.live && c.slot >= 0).length")
+    if count == 0 or live != count:
+        raise Failure(f"{live} of {count} cards run live: {names}")
+    least = 0.005  # of the view's pixels
+    for index, name in enumerate(names):
+        tools.evaluate(f"__test.show({index})")
+        total = tools.evaluate(f"__test.modulePixels({index}).total")
+        first = wait_module_pixels(tools, index, name, int(total * least), 20)
+        if not first["opaque"]:
+            raise Failure(f"{name}: the canvas has pixels that are not opaque")
+
+        # Every module saves eraseSpeed as it read it.
+        check_restart(tools, index, name, "eraseSpeed", "517", "eraseSpeed int32 517")
+        wait_module_pixels(tools, index, name, int(total * least), 20)
+        # And one of its own settings, where it has a check box or a colour.
+        for control in tools.evaluate(f"__test.controls({index})"):
+            value, line = changed_value(control)
+            if value is not None:
+                check_restart(tools, index, name, control["name"], value, line)
+                wait_module_pixels(tools, index, name, int(total * least), 20)
+                break
+        print(f"  {name}: draws, restarts with new settings: ok", flush=True)
+
+    # snooze hands the page back to the browser: an erase transition inside
+    # one Draw is seen step by step.
+    shown = tools.evaluate("umbraGallery.cards.map(c => umbraGallery.info(c).mostShownInDraw)")
+    print("  most pictures shown during one Draw: " + ", ".join(f"{n} {k}" for n, k in zip(names, shown)))
+    if max(shown) < 3:
+        raise Failure("no module's Draw was seen step by step (an erase transition shows several pictures)")
+
+    # idle_time follows the page's pointer and key events.
+    # (Scrolling may count as pointer movement: the browser moves the
+    # pointer over new content.)
+    tools.evaluate("window.scrollTo(0, 0), true")
+    idle = tools.wait_for("(() => { const t = umbraGallery.idleTime(); return t > 1e6 ? t : 0; })()", 5,
+                          "idle_time to pass a second without input")
+    tools.call("Input.dispatchMouseEvent", type="mouseMoved", x=400, y=300)
+    after_pointer = tools.evaluate("umbraGallery.idleTime()")
+    time.sleep(1.2)
+    before_key = tools.evaluate("umbraGallery.idleTime()")
+    tools.call("Input.dispatchKeyEvent", type="keyDown", key="Shift", code="ShiftLeft", windowsVirtualKeyCode=16)
+    tools.call("Input.dispatchKeyEvent", type="keyUp", key="Shift", code="ShiftLeft", windowsVirtualKeyCode=16)
+    after_key = tools.evaluate("umbraGallery.idleTime()")
+    if not (after_pointer < 500000 and before_key >= 1e6 and after_key < 500000):
+        raise Failure(f"idle_time does not follow input: {idle} us, after the pointer moved {after_pointer} us, "
+                      f"a second later {before_key} us, after a key {after_key} us")
+
+    # Frame times with every module on screen.
+    time.sleep(1.5)
+    visible = tools.evaluate("umbraGallery.cards.filter(c => c.visible).length")
+    draws0 = tools.evaluate("umbraGallery.cards.map(c => umbraGallery.info(c).draws)")
+    busy0 = tools.evaluate("umbraGallery.cards.map(c => umbraGallery.info(c).busy)")
+    tools.evaluate("umbraGallery.resetFrameStats(), true")
+    seconds = 10
+    time.sleep(seconds)
+    stats = tools.evaluate("umbraGallery.frameStats()")
+    draws1 = tools.evaluate("umbraGallery.cards.map(c => umbraGallery.info(c).draws)")
+    rates = {n: round((b - a) / seconds, 1) for n, a, b in zip(names, draws0, draws1)}
+    ticks = tools.evaluate("umbraGallery.cards.map(c => umbraGallery.info(c).tick)")
+    busy1 = tools.evaluate("umbraGallery.cards.map(c => umbraGallery.info(c).busy)")
+    shares = {n: round((b - a) / (seconds * 1e4), 1) for n, a, b in zip(names, busy0, busy1)}
+    line = (f"frame times over {stats['count']} frames with {visible} of {count} modules visible at "
+            f"320x240: mean {stats['mean']:.2f} ms, median {stats['median']:.2f} ms, "
+            f"p95 {stats['p95']:.2f} ms, max {stats['max']:.2f} ms")
+    print(line)
+    print("Draw calls per second (tick in us): " +
+          ", ".join(f"{n} {r} ({t:.0f})" for (n, r), t in zip(rates.items(), ticks)))
+    print("Share of the page's time in each module's calls (%): " +
+          ", ".join(f"{n} {p}" for n, p in shares.items()))
+    if report:
+        with open(report, "w") as f:
+            json.dump({"visible": visible, "modules": count, "frames": stats, "draws_per_second": rates,
+                       "ticks_us": dict(zip(names, ticks)),
+                       "busy_percent": shares}, f, indent=2)
+    if stats["count"] < seconds * 5:
+        raise Failure(f"the page drew only {stats['count']} frames in {seconds} s")
+
+
+def run_recorded(tools):
+    state = tools.wait_for(
+        "(() => { const imgs = Array.from(document.querySelectorAll('.card img'));"
+        " return imgs.length && imgs.every(i => i.complete) ? imgs.map(i => [i.alt, i.naturalWidth, i.naturalHeight]) : null; })()",
+        30, "the recorded animations to load")
+    cards = tools.evaluate("document.querySelectorAll('.card').length")
+    if len(state) != cards:
+        raise Failure(f"{len(state)} pictures for {cards} cards")
+    for alt, w, h in state:
+        if (w, h) != (320, 240):
+            raise Failure(f"{alt}: picture of {w}x{h}, not 320x240")
+    if not tools.evaluate("!!document.getElementById('recorded-notice') && document.querySelectorAll('canvas').length === 0"):
+        raise Failure("the recorded gallery does not say that it is recorded, or has canvases")
+    print(f"  {cards} recorded animations shown")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--umbra", required=True)
+    parser.add_argument("--mode", choices=["live", "recorded"], required=True)
+    parser.add_argument("--timeout", type=float, default=240)
+    parser.add_argument("--report", help="write the frame times here (live)")
+    parser.add_argument("--keep", help="make the gallery here and keep it")
+    parser.add_argument("--screenshot", help="a PNG of the page's top at the end")
+    args = parser.parse_args()
+
+    chromium = find_chromium()
+    if not chromium:
+        print("skipped: no chromium on this machine (the test set-up installs the Debian package chromium)")
+        return SKIP
+
+    deadline = Deadline(args.timeout)
+    temp = tempfile.mkdtemp(prefix="umbra-gallery-test-")
+    process = None
+    server = None
+    tools = None
+    try:
+        gallery = args.keep or os.path.join(temp, "gallery")
+        env = dict(os.environ)
+        if args.mode == "recorded":
+            env["UMBRA_WEB_DIR"] = os.path.join(temp, "no-web-program")
+        made = subprocess.run([args.umbra, "gallery", gallery, "--force"], env=env, capture_output=True,
+                              text=True, timeout=deadline.left())
+        if made.returncode != 0:
+            raise Failure(f"umbra gallery failed ({made.returncode}): {made.stderr}")
+        with open(os.path.join(gallery, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        if args.mode == "live" and 'data-live="0"' in page:
+            print("skipped: this build has no WebAssembly program (install emscripten and rebuild)")
+            return SKIP
+
+        server = serve(gallery)
+        url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+        profile = os.path.join(temp, "profile")
+        os.mkdir(profile)
+        process, port = start_chromium(chromium, profile, deadline)
+        tools = DevTools(page_target(port, deadline), deadline)
+        tools.call("Runtime.enable")
+        tools.call("Log.enable")
+        tools.call("Page.enable")
+        tools.call("Page.navigate", url=url)
+        tools.wait_for("document.readyState === 'complete' && !!window.umbraGallery && umbraGallery.ready", 30,
+                       "the page to be ready")
+        if tools.evaluate("umbraGallery.error"):
+            raise Failure("the page failed: " + tools.evaluate("umbraGallery.error"))
+        if args.mode == "live":
+            run_live(tools, args.report)
+        else:
+            run_recorded(tools)
+        time.sleep(0.5)
+        if args.screenshot:
+            tools.evaluate("window.scrollTo(0, 0), true")
+            shot = tools.call("Page.captureScreenshot", format="png")
+            with open(args.screenshot, "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+        tools.evaluate("1")  # collects the last events
+        errors = tools.errors()
+        for warning in tools.warnings():
+            print("  page warning: " + warning)
+        if errors:
+            raise Failure("the page logged errors:\n  " + "\n  ".join(errors))
+        print(f"{args.mode} gallery: passed")
+        return 0
+    except Failure as e:
+        print(f"{args.mode} gallery: FAILED: {e}", file=sys.stderr)
+        return 1
+    finally:
+        if tools:
+            tools.ws.close()
+        stop(process)
+        if server:
+            server.shutdown()
+        shutil.rmtree(temp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,261 @@
+// The gallery page: runs each live card's module in the WebAssembly program
+// (umbra-web.js, loaded after this file), copies its view into the card's
+// canvas once per animation frame, and restarts it when a setting changes.
+//
+// window.umbraGallery reports what the page does, for people and for tests:
+// ready, error, cards, info(card), idleTime(), frameStats(),
+// resetFrameStats().
+(function () {
+  'use strict';
+
+  const INT32_MIN = -2147483648;
+  const INT32_MAX = 2147483647;
+  // Frame times kept for frameStats(): about ten seconds at 60 Hz.
+  const FRAME_HISTORY = 600;
+
+  const gallery = {
+    ready: false,
+    error: null,
+    cards: [],
+    info: infoOf,
+    idleTime: () => Module._umbra_web_idle_time(),
+    frameStats: frameStats,
+    resetFrameStats: () => { frameTimes.length = 0; lastFrame = undefined; },
+  };
+  window.umbraGallery = gallery;
+
+  const frameTimes = [];
+  let lastFrame;
+
+  const liveCards = Array.from(document.querySelectorAll('.card[data-live]'));
+  for (const element of document.querySelectorAll('.card')) {
+    gallery.cards.push({ module: element.dataset.module, element: element, live: element.hasAttribute('data-live'), slot: -1 });
+  }
+  if (liveCards.length === 0) {
+    gallery.ready = true;
+    return;
+  }
+
+  function fail(message) {
+    if (gallery.error) return;
+    gallery.error = message;
+    const banner = document.getElementById('failure');
+    if (banner) {
+      banner.textContent = message;
+      banner.hidden = false;
+    }
+    console.error(message);
+  }
+
+  // The program's standard output is the modules' own printing (one line per
+  // frame for some); the page has no use for it.
+  window.Module = {
+    print: () => {},
+    printErr: (text) => console.warn(text),
+    onAbort: (what) => fail('The WebAssembly program stopped: ' + what),
+    onRuntimeInitialized: start,
+  };
+
+  function withString(text, use) {
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const pointer = Module._malloc(size);
+    try {
+      Module.stringToUTF8(text, pointer, size);
+      return use(pointer);
+    } finally {
+      Module._free(pointer);
+    }
+  }
+
+  // The card's settings as record lines, or an Error naming the bad field.
+  function recordOf(card) {
+    const lines = [];
+    for (const input of card.element.querySelectorAll('.settings [data-type]')) {
+      input.removeAttribute('aria-invalid');
+      const name = input.name;
+      const type = input.dataset.type;
+      const text = input.value.trim();
+      const bad = (what) => {
+        input.setAttribute('aria-invalid', 'true');
+        return new Error(name + ': ' + what);
+      };
+      let value;
+      if (type === 'int32') {
+        if (!/^[-+]?\d+$/.test(text) || Number(text) < INT32_MIN || Number(text) > INT32_MAX)
+          return bad('a whole number from ' + INT32_MIN + ' to ' + INT32_MAX + ' is needed');
+        value = String(Number(text));
+      } else if (type === 'float' || type === 'double') {
+        const number = Number(text);
+        if (text === '' || !Number.isFinite(number) || (type === 'float' && Math.abs(number) > 3.4028234e38))
+          return bad('a number is needed');
+        value = text;
+      } else if (type === 'bool') {
+        value = input.checked ? 'true' : 'false';
+      } else if (type === 'color') {
+        const m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(input.value);
+        if (!m) return bad('a colour #rrggbb is needed');
+        const alpha = Number(input.dataset.alpha || '255');
+        value = [m[1], m[2], m[3]].map((h) => String(parseInt(h, 16))).join(' ') + ' ' + alpha;
+      } else {
+        value = input.value;  // kept as the module saved it
+      }
+      lines.push(name + ' ' + type + ' ' + value);
+    }
+    return lines.join('\n') + '\n';
+  }
+
+  function setStatus(card, text, isError) {
+    const status = card.element.querySelector('.status');
+    if (!status) return;
+    status.textContent = text;
+    status.classList.toggle('error', !!isError);
+  }
+
+  function restart(card) {
+    const record = recordOf(card);
+    if (record instanceof Error) {
+      setStatus(card, record.message, true);
+      return;
+    }
+    const result = withString(record, (pointer) => Module._umbra_web_restart(card.slot, pointer));
+    if (result !== 0) {
+      setStatus(card, 'The module did not take these settings.', true);
+      return;
+    }
+    card.restarts += 1;
+    setStatus(card, 'Restarted with the new settings.', false);
+  }
+
+  function moduleIndex(name) {
+    const count = Module._umbra_web_module_count();
+    for (let i = 0; i < count; ++i) {
+      if (Module.UTF8ToString(Module._umbra_web_module_name(i)) === name) return i;
+    }
+    return -1;
+  }
+
+  function start() {
+    const observer = 'IntersectionObserver' in window
+      ? new IntersectionObserver(onVisibility, { threshold: 0 })
+      : null;
+    for (const card of gallery.cards) {
+      if (!card.live) continue;
+      const canvas = card.element.querySelector('canvas');
+      card.canvas = canvas;
+      card.context = canvas.getContext('2d', { alpha: false });
+      card.width = canvas.width;
+      card.height = canvas.height;
+      card.version = -1;
+      card.restarts = 0;
+      card.visible = true;
+      card.shownDraws = -1;
+      card.shownGeneration = -1;
+      card.shownInDraw = 0;
+      card.mostShownInDraw = 0;
+      const index = moduleIndex(card.module);
+      if (index < 0) {
+        setStatus(card, 'This module is not in the WebAssembly program.', true);
+        continue;
+      }
+      const record = recordOf(card);
+      if (record instanceof Error) {
+        setStatus(card, record.message, true);
+        continue;
+      }
+      card.slot = withString(record, (pointer) => Module._umbra_web_add(index, card.width, card.height, pointer));
+      if (card.slot < 0) {
+        setStatus(card, 'The module could not be started.', true);
+        continue;
+      }
+      canvas.dataset.slot = String(card.slot);
+      const form = card.element.querySelector('.settings');
+      if (form) {
+        form.addEventListener('change', () => restart(card));
+        form.addEventListener('submit', (event) => { event.preventDefault(); restart(card); });
+      }
+      if (observer) observer.observe(canvas);
+    }
+    for (const type of ['pointermove', 'pointerdown', 'keydown', 'wheel', 'touchstart']) {
+      window.addEventListener(type, () => Module._umbra_web_note_input(), { passive: true, capture: true });
+    }
+    document.addEventListener('visibilitychange', updateVisibility);
+    gallery.ready = true;
+    requestAnimationFrame(frame);
+  }
+
+  function onVisibility(entries) {
+    for (const entry of entries) {
+      const card = gallery.cards.find((c) => c.canvas === entry.target);
+      if (card) card.visible = entry.isIntersecting;
+    }
+    updateVisibility();
+  }
+
+  // Modules off screen, or on a hidden page, wait.
+  function updateVisibility() {
+    for (const card of gallery.cards) {
+      if (card.slot >= 0) Module._umbra_web_set_visible(card.slot, card.visible && !document.hidden ? 1 : 0);
+    }
+  }
+
+  function frame(time) {
+    if (lastFrame !== undefined) {
+      frameTimes.push(time - lastFrame);
+      if (frameTimes.length > FRAME_HISTORY) frameTimes.shift();
+    }
+    lastFrame = time;
+    if (!gallery.error) {
+      for (const card of gallery.cards) {
+        if (card.slot < 0 || !card.visible) continue;
+        const version = Module._umbra_web_version(card.slot);
+        if (version === card.version) continue;
+        const pointer = Module._umbra_web_pixels(card.slot);
+        if (!pointer) continue;
+        card.version = version;
+        // Pictures shown while one Draw runs: an erase transition, step by step.
+        const draws = Module._umbra_web_draws(card.slot);
+        const generation = Module._umbra_web_generation(card.slot);
+        if (draws !== card.shownDraws || generation !== card.shownGeneration) {
+          card.shownDraws = draws;
+          card.shownGeneration = generation;
+          card.shownInDraw = 0;
+        }
+        card.shownInDraw += 1;
+        card.mostShownInDraw = Math.max(card.mostShownInDraw, card.shownInDraw);
+        const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, card.width * card.height * 4);
+        card.context.putImageData(new ImageData(bytes, card.width, card.height), 0, 0);
+      }
+    }
+    requestAnimationFrame(frame);
+  }
+
+  function infoOf(card) {
+    if (!card || card.slot < 0) return null;
+    return {
+      slot: card.slot,
+      visible: card.visible,
+      restarts: card.restarts,
+      generation: Module._umbra_web_generation(card.slot),
+      draws: Module._umbra_web_draws(card.slot),
+      snoozes: Module._umbra_web_snoozes(card.slot),
+      tick: Module._umbra_web_tick(card.slot),
+      busy: Module._umbra_web_busy(card.slot),
+      // The most pictures the page showed during one Draw call.
+      mostShownInDraw: card.mostShownInDraw,
+      saved: Module.UTF8ToString(Module._umbra_web_saved(card.slot)),
+    };
+  }
+
+  function frameStats() {
+    const sorted = frameTimes.slice().sort((a, b) => a - b);
+    const at = (q) => sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))] : 0;
+    const sum = sorted.reduce((a, b) => a + b, 0);
+    return {
+      count: sorted.length,
+      mean: sorted.length ? sum / sorted.length : 0,
+      median: at(0.5),
+      p95: at(0.95),
+      max: sorted.length ? sorted[sorted.length - 1] : 0,
+    };
+  }
+})();
