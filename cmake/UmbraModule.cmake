@@ -4,6 +4,11 @@
 # to reach the module's class) and the plug-in Name.so from it, which exports
 # instantiate_screen_saver and nothing else.
 set(UMBRA_EXPORTS_MAP "${CMAKE_CURRENT_LIST_DIR}/plugin.map")
+# The framework a plug-in links: this tree's own, or the installed kit's
+# (UmbraConfig.cmake sets it to Umbra::framework).
+if(NOT UMBRA_FRAMEWORK_TARGET)
+  set(UMBRA_FRAMEWORK_TARGET umbra_framework)
+endif()
 
 function(umbra_add_module name)
   add_library(${name}_code STATIC ${ARGN})
@@ -12,7 +17,7 @@ function(umbra_add_module name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name}_code PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name}_code PUBLIC umbra_framework)
+  target_link_libraries(${name}_code PUBLIC ${UMBRA_FRAMEWORK_TARGET})
 
   # A plug-in has no sources of its own, but CMake wants at least one.
   set(empty_source "${CMAKE_BINARY_DIR}/umbra_module_empty.cpp")

@@ -10,6 +10,8 @@
 
 #include "Commands.h"
 #include "HostError.h"
+#include "GalleryCommandLine.h"
+#include "LiveCommandLine.h"
 #include "ViewSize.h"
 
 namespace umbra {
@@ -23,7 +25,7 @@ constexpr const char* kTraceUsage =
 constexpr const char* kRenderUsage =
     "umbra render MODULE -o OUT [--size WxH] [--seconds S | --frames N] [--fps F] [--seed S]\n"
     "                   [--preview] [--set KEY=VALUE]... [--screen FILE] [--input-at S]...";
-constexpr const char* kSettingsUsage = "umbra settings MODULE";
+constexpr const char* kSettingsUsage = "umbra settings MODULE [--set KEY=VALUE]... [--reset]";
 
 // A render without --seconds or --frames.
 constexpr double kDefaultSeconds = 5.0;
@@ -39,8 +41,9 @@ void print_usage(const char* only) {
     std::fprintf(stderr, "usage: %s\nSee 'umbra %.*s --help'.\n", only, static_cast<int>(length), name);
     return;
   }
-  std::fprintf(stderr, "usage: %s\n       %s\n       %s\n       %s\nSee 'umbra --help'.\n", kListUsage,
-               kTraceUsage, kRenderUsage, kSettingsUsage);
+  std::fprintf(stderr, "usage: %s\n       %s\n       %s\n       %s\n       %s\n       %s\n       %s\n       %s\nSee 'umbra --help'.\n",
+               kListUsage, kTraceUsage, kRenderUsage, kSettingsUsage, kRunUsage, kConfigUsage, kPanelUsage,
+               kGalleryUsage);
 }
 
 // "S" seconds, rounded to the nearest microsecond.
@@ -65,12 +68,17 @@ struct Parsed {
 void add_offline_options(CLI::App* command, OfflineOptions* o, Parsed* p) {
   command->add_option("MODULE", o->module, "module name, or path to a plug-in file")->required();
   command->add_option("--size", p->size, "view size WxH (default 640x480)");
-  command->add_option("--seed", p->seed, "call srandom(S) right after the module is built");
-  command->add_flag("--preview", o->preview, "run with the preview flag");
-  command->add_option("--set", o->sets, "KEY=VALUE or KEY:TYPE=VALUE; repeatable")->allow_extra_args(false);
-  command->add_option("--input-at", p->inputs, "simulated user input at S seconds; repeatable")
+  command->add_option("--seed", p->seed,
+                      "call srandom(S) right after the module is built (default: none, the module seeds "
+                      "from the clock)");
+  command->add_flag("--preview", o->preview, "run with the preview flag (default off)");
+  command->add_option("--set", o->sets, "KEY=VALUE or KEY:TYPE=VALUE; repeatable (default: none)")
       ->allow_extra_args(false);
-  command->add_option("--screen", p->screen, "PNG picture the view starts showing");
+  command->add_option("--input-at", p->inputs,
+                      "simulated user input at S seconds; repeatable (default: none, idle throughout)")
+      ->allow_extra_args(false);
+  command->add_option("--screen", p->screen,
+                      "PNG picture the view starts showing (default: a built-in desktop picture)");
 }
 
 void finish_offline_options(OfflineOptions* o, const Parsed& p) {
@@ -83,7 +91,7 @@ void finish_offline_options(OfflineOptions* o, const Parsed& p) {
 }  // namespace
 
 int run_command_line(int argc, char** argv) {
-  CLI::App app{"Umbra: animated screen-saver modules, drawn to files or traced call by call.", "umbra"};
+  CLI::App app{"Umbra: animated screen-saver modules, shown on screen, drawn to files or traced call by call.", "umbra"};
   app.require_subcommand(1);
   app.fallthrough(false);
 
@@ -94,34 +102,50 @@ int run_command_line(int argc, char** argv) {
   CLI::App* traceCommand = app.add_subcommand("trace", "run a module on the virtual clock and log every call");
   add_offline_options(traceCommand, &trace, &traceParsed);
   traceCommand->add_option("--frames", trace.frames, "Draw calls (default 3)")->check(CLI::Range(0, 10000000));
-  traceCommand->add_flag("--save", trace.save, "log SaveState's fields and SupplyInfo's after stop");
+  traceCommand->add_flag("--save", trace.save,
+                         "log SaveState's fields and SupplyInfo's after stop (default off)");
   std::optional<std::string> tracePng;
-  traceCommand->add_option("--png", tracePng, "write the view after the last Draw to this PNG");
+  traceCommand->add_option("--png", tracePng, "write the view after the last Draw to this PNG (default: none)");
 
   RenderOptions render;
   Parsed renderParsed;
   CLI::App* renderCommand = app.add_subcommand("render", "draw a module on the virtual clock into pictures");
   add_offline_options(renderCommand, &render, &renderParsed);
   std::string renderOut;
-  renderCommand->add_option("-o,--output", renderOut, "OUT: file.png (last frame), file.webp (animation) or a folder")
+  renderCommand
+      ->add_option("-o,--output", renderOut,
+                   "OUT: file.png (last frame), file.webp (animation), file.mp4 (H.264 video; odd sides "
+                   "padded to even), file.webm (VP9 video) or a folder of PNG frames")
       ->required();
   std::optional<double> seconds;
   std::optional<int64> frames;
   CLI::Option* secondsOption =
       renderCommand->add_option("--seconds", seconds, "length in seconds of virtual time (default 5)");
-  CLI::Option* framesOption = renderCommand->add_option("--frames", frames, "number of frames instead");
+  CLI::Option* framesOption =
+      renderCommand->add_option("--frames", frames, "number of frames instead (default: seconds x fps, rounded up)");
   secondsOption->excludes(framesOption);
   renderCommand->add_option("--fps", render.fps, "frames per second (default 30)");
 
   std::string settingsModule;
   CLI::App* settingsCommand = app.add_subcommand("settings", "a module's settings, one \"name type value\" a line");
   settingsCommand->add_option("MODULE", settingsModule, "module name, or path to a plug-in file")->required();
+  std::vector<std::string> settingsSets;
+  bool settingsReset = false;
+  settingsCommand->add_option("--set", settingsSets, "store KEY=VALUE or KEY:TYPE=VALUE; repeatable (default: none)")
+      ->allow_extra_args(false);
+  settingsCommand->add_flag("--reset", settingsReset,
+                            "delete the stored record: back to the defaults (default off)");
+
+  LiveCommandLine live(app);
+  GalleryCommandLine gallery(app);
 
   const char* usage = nullptr;
   auto usage_of = [&]() -> const char* {
     if (traceCommand->parsed()) return kTraceUsage;
     if (renderCommand->parsed()) return kRenderUsage;
     if (settingsCommand->parsed()) return kSettingsUsage;
+    if (const char* liveUsage = live.Usage()) return liveUsage;
+    if (const char* galleryUsage = gallery.Usage()) return galleryUsage;
     if (list->parsed()) return kListUsage;
     return nullptr;
   };
@@ -130,7 +154,8 @@ int run_command_line(int argc, char** argv) {
     if (argc < 2) throw usage_error("no command given");
     if (argv[1][0] != '-') {
       const std::string first = argv[1];
-      if (first != "list" && first != "trace" && first != "render" && first != "settings")
+      if (first != "list" && first != "trace" && first != "render" && first != "settings" &&
+          first != "run" && first != "config" && first != "panel" && first != "gallery")
         throw usage_error("unknown command \"" + first + "\"");
     }
     try {
@@ -146,7 +171,9 @@ int run_command_line(int argc, char** argv) {
     usage = usage_of();
 
     if (*list) return list_command();
-    if (*settingsCommand) return settings_command(settingsModule);
+    if (*settingsCommand) return settings_command(settingsModule, settingsSets, settingsReset);
+    if (live.Given()) return live.Run();
+    if (gallery.Given()) return gallery.Run();
     if (*traceCommand) {
       finish_offline_options(&trace, traceParsed);
       if (tracePng) trace.png = *tracePng;

@@ -44,7 +44,10 @@ int list_command();
 int trace_command(const TraceOptions& options);
 // `umbra render`: frames sampled on the virtual clock into a file or folder.
 int render_command(const RenderOptions& options);
-// `umbra settings MODULE`: the module's record, one field a line.
-int settings_command(const std::string& module);
+// `umbra settings MODULE [--set KEY=VALUE]... | [--reset]`: the module's
+// record as the store keeps it (its defaults where it keeps none), one
+// field a line; --set changes the stored record (typed like --set of a run),
+// --reset deletes it.
+int settings_command(const std::string& module, const std::vector<std::string>& sets, bool reset);
 
 }  // namespace umbra

@@ -23,10 +23,12 @@ class FrameSink {
 };
 
 // By the output's name: "*.png" keeps the last frame, "*.webp" an animation,
+// "*.mp4" (H.264) and "*.webm" (VP9) a video clip at `fps` frames a second,
 // an existing folder, a name ending in '/' or a name without extension a
 // folder of numbered PNG frames (made when missing). Any other extension is
 // a usage error; an output that cannot be written is a HostError (status 1)
 // raised here, before anything runs.
-std::unique_ptr<FrameSink> make_frame_sink(const std::filesystem::path& out, ViewSize size, int64 count);
+std::unique_ptr<FrameSink> make_frame_sink(const std::filesystem::path& out, ViewSize size, int64 count,
+                                           double fps = 30);
 
 }  // namespace umbra

@@ -49,8 +49,10 @@ std::vector<fs::path> module_folders() {
       begin = end + 1;
     }
   }
-  add_unique(&folders, UMBRA_BUILD_MODULE_DIR);
+  // An installed program finds its own installation's plug-ins before those
+  // of the tree it was built in; in the build tree that folder is missing.
   add_unique(&folders, installed_module_folder());
+  add_unique(&folders, UMBRA_BUILD_MODULE_DIR);
   add_unique(&folders, UMBRA_INSTALL_MODULE_DIR);
   return folders;
 }

@@ -31,7 +31,7 @@ int render_command(const RenderOptions& options) {
   std::optional<Canvas> screen;
   if (options.screen) screen.emplace(read_png(*options.screen));
   const int64 count = options.frames;
-  const std::unique_ptr<FrameSink> sink = make_frame_sink(options.out, options.size, count);
+  const std::unique_ptr<FrameSink> sink = make_frame_sink(options.out, options.size, count, options.fps);
 
   OfflineRunSetup setup;
   setup.size = options.size;

@@ -1,7 +1,11 @@
 #include "RunRecord.h"
 
+#include <cstdio>
+
 #include "ModuleInstance.h"
 #include "SettingArgument.h"
+#include "SettingsStore.h"
+#include "StoredRecord.h"
 #include "TraceMute.h"
 
 namespace umbra {
@@ -13,10 +17,21 @@ BMessage default_record(const Plugin& plugin) {
 }
 
 BMessage build_run_record(const Plugin& plugin, RecordBase base, const BMessage& defaults,
-                          const std::vector<std::string>& sets) {
+                          const std::vector<std::string>& sets, bool* storable) {
   BMessage record;
-  (void)base;  // the stored record joins here once the settings store is in use
+  bool keep = true;
+  if (base == RecordBase::kStored) {
+    StoredRecord stored = load_stored_record(SettingsStore(default_config_dir()), plugin.name());
+    if (!stored.keep) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "umbra: %s; %s runs from its defaults and the file is left as it is\n",
+                   stored.problem.c_str(), plugin.name().c_str());
+    }
+    keep = stored.keep;
+    record = std::move(stored.record);
+  }
   apply_settings(sets, defaults, plugin.name(), &record);
+  if (storable) *storable = keep;
   return record;
 }
 

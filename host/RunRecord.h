@@ -21,9 +21,11 @@ enum class RecordBase {
 };
 
 // The record for a run: the base, plus the --set values, typed from
-// `defaults` (see apply_settings). Until the settings store takes part, a
-// stored base is an empty record too.
+// `defaults` (see apply_settings). A stored record that cannot be used (a
+// file that does not parse) is reported in one line on standard error, and
+// the module runs from its defaults; `storable` then says false, so that the
+// run leaves the file as it is.
 BMessage build_run_record(const Plugin& plugin, RecordBase base, const BMessage& defaults,
-                          const std::vector<std::string>& sets);
+                          const std::vector<std::string>& sets, bool* storable = nullptr);
 
 }  // namespace umbra

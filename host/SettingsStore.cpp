@@ -222,6 +222,19 @@ bool ensure_dir(const fs::path& dir, std::string* error) {
   return true;
 }
 
+// A writer killed between creating its temporary file and renaming it
+// leaves the file behind. Temporary files are only written under the
+// module's lock, so whoever holds it may delete any that are left.
+void remove_stale_temporaries(const fs::path& path) {
+  const std::string prefix = path.filename().string() + ".tmp.";
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path(), ec)) {
+    if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+    std::error_code ignored;
+    fs::remove(entry.path(), ignored);
+  }
+}
+
 }  // namespace
 
 fs::path default_config_dir() {
@@ -302,7 +315,8 @@ SettingsStore::LoadResult SettingsStore::Load(const std::string& module) const {
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (errno == ENOENT) return result;
+    // No file, or no folder that could hold one: nothing is stored.
+    if (errno == ENOENT || errno == ENOTDIR) return result;
     result.status = Status::kError;
     result.error = path.string() + ": " + errno_text();
     return result;
@@ -375,6 +389,7 @@ bool SettingsStore::Update(const std::string& module, const std::function<void(B
     *error = "cannot lock " + (fDir / (module + ".lock")).string() + ": " + errno_text();
     return false;
   }
+  remove_stale_temporaries(path);
   LoadResult current = Load(module);
   if (current.status == Status::kInvalid || current.status == Status::kError) {
     *error = current.error + " (the file is left as it is)";

@@ -1,3 +1,9 @@
 #include "CommandLine.h"
 
 int main(int argc, char** argv) { return umbra::run_command_line(argc, argv); }
+
+// Read by LeakSanitizer in sanitizer builds, ignored otherwise: the D-Bus
+// connection that SDL's video layer opens lives as long as the process, by
+// that library's design, and is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

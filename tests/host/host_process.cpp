@@ -53,6 +53,9 @@ Outcome run_umbra(const std::vector<std::string>& args, const std::map<std::stri
     if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   vars["UMBRA_MODULE_PATH"] = UMBRA_TEST_PLUGIN_DIR;
+  // A settings store of the tests' own, empty unless a test fills it, so the
+  // user's stored settings never change what a run does.
+  vars["UMBRA_CONFIG_DIR"] = (fs::temp_directory_path() / ("umbra-test-store-" + std::to_string(getpid()))).string();
   for (const auto& [k, v] : env) {
     if (v.empty()) {
       vars.erase(k);

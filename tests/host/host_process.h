@@ -17,8 +17,9 @@ struct Outcome {
   std::vector<std::string> ErrLines() const;
 };
 
-// UMBRA_MODULE_PATH points at the test plug-ins unless `env` says otherwise
-// (an empty value unsets a variable).
+// UMBRA_MODULE_PATH points at the test plug-ins and UMBRA_CONFIG_DIR at a
+// store of the test's own unless `env` says otherwise (an empty value unsets
+// a variable).
 Outcome run_umbra(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
                   const std::filesystem::path& cwd = {});
 
