@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 namespace umbra {
 
 namespace {
 
 constexpr int32 kMaxSide = 16384;
+
+// Numbers kept per polygon edge.
+constexpr size_t kEdgeSize = 6;
 
 // Lines whose end points lie within this distance of the origin are drawn
 // with exact integer steps; longer ones are first cut down to a box this far
@@ -40,6 +44,9 @@ inline int64 clamped_pixel_of(double v) {
   return pixel_of(v);
 }
 
+// A whole number small enough that the polygon arithmetic on it is exact.
+inline bool is_whole(float v) { return std::fabs(v) <= 16777216.0f && std::floor(v) == v; }
+
 inline int64 floor_div(int64 a, int64 b) {  // b > 0
   const int64 q = a / b;
   return q - ((a % b) < 0 ? 1 : 0);
@@ -56,16 +63,26 @@ inline bool finite4(double a, double b, double c, double d) {
   return std::isfinite(a + b + c + d);
 }
 
-// Stores n copies of v: 16 bytes at a time, or memset when all four bytes
-// are equal (black with alpha is not, white is).
+// Stores n copies of v: 16 bytes at a time, long runs through the C
+// library. Where a wide character is a pixel's size that is wmemset, whose
+// stores are wider than this file may assume the processor has (and which
+// is as fast as memset on long runs, faster on runs of a kilobyte);
+// elsewhere memset, for values whose four bytes are equal.
 void fill_run(pixel_t* p, int64 n, pixel_t v) {
   if (n < 4) {
     for (int64 i = 0; i < n; ++i) p[i] = v;
     return;
   }
-  if (n >= 64 && (v & 0xffu) * 0x01010101u == v) {
-    std::memset(p, static_cast<int>(v & 0xffu), static_cast<size_t>(n) * sizeof(pixel_t));
-    return;
+  if constexpr (sizeof(wchar_t) == sizeof(pixel_t)) {
+    if (n >= 256) {
+      std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(v), static_cast<size_t>(n));
+      return;
+    }
+  } else {
+    if (n >= 64 && (v & 0xffu) * 0x01010101u == v) {
+      std::memset(p, static_cast<int>(v & 0xffu), static_cast<size_t>(n) * sizeof(pixel_t));
+      return;
+    }
   }
   typedef uint32 quad __attribute__((vector_size(16)));
   const quad q = {v, v, v, v};
@@ -226,14 +243,17 @@ struct Span {
 // value is monotone in dx, so the accepted dx form a prefix or a suffix of
 // the range; the boundary is estimated at t / u and then settled with the
 // predicate itself, so the result is exactly the set it accepts.
-Span side_span(int64 lo, int64 hi, double t, double u, int sign) {
+//
+// inverseU is 1 / u (anything for u = 0): the estimate needs no division,
+// and an estimate off by a little costs a step of settling, nothing more.
+Span side_span(int64 lo, int64 hi, double t, double u, double inverseU, int sign) {
   if (lo > hi) return {lo, hi};
   auto pred = [&](int64 dx) {
     const double v = t - u * static_cast<double>(dx);
     return sign > 0 ? v >= 0 : v <= 0;
   };
   if (u == 0) return pred(lo) ? Span{lo, hi} : Span{lo, lo - 1};
-  const double guess = std::clamp(t / u, static_cast<double>(lo) - 2, static_cast<double>(hi) + 2);
+  const double guess = std::clamp(t * inverseU, static_cast<double>(lo) - 2, static_cast<double>(hi) + 2);
   // With sign +1 and u > 0, or sign -1 and u < 0, small dx are accepted.
   if ((sign > 0) == (u > 0)) {
     int64 k = std::clamp<int64>(floor_int(guess), lo - 1, hi);
@@ -254,16 +274,13 @@ inline Span intersect(Span a, Span b) { return {std::max(a.lo, b.lo), std::min(a
 Canvas::Canvas(int32 width, int32 height)
     : fWidth(std::clamp<int32>(width, 0, kMaxSide)),
       fHeight(std::clamp<int32>(height, 0, kMaxSide)),
-      fStride(fWidth),
-      fNearHalfX(0.5 * fWidth),
-      fNearHalfY(0.5 * fHeight),
-      fNearMidX(1048576.0 + fNearHalfX),
-      fNearMidY(1048576.0 + fNearHalfY),
+      fColumns64(static_cast<uint64>(fWidth)),
+      fRows64(static_cast<uint64>(fHeight)),
       fPixels(static_cast<size_t>(fWidth) * fHeight, pack_opaque(rgb_color{0, 0, 0, 255})) {}
 
 void Canvas::Fill(pixel_t p) { std::fill(fPixels.begin(), fPixels.end(), p); }
 
-void Canvas::FillRect(BRect r, pixel_t p) {
+void Canvas::FillRectSlow(BRect r, pixel_t p) {
   if (!finite4(r.left, r.top, r.right, r.bottom)) return;
   if (r.right < r.left || r.bottom < r.top) return;
   fill_box(fPixels.data(), fWidth, fHeight, clamped_pixel_of(r.left), clamped_pixel_of(r.top),
@@ -373,9 +390,43 @@ void Canvas::FillPolygon(const BPoint* points, int32 count, pixel_t p) {
   const int64 rowFirst = std::max<int64>(0, ceil_int(std::max(ymin, -1.0)));
   const int64 rowLast = std::min<int64>(fHeight - 1, floor_int(std::min<double>(ymax, fHeight)));
   if (rowFirst > rowLast) return;
+  bool whole = true;
+  for (int32 i = 0; i < count && whole; ++i)
+    whole = is_whole(points[i].x) && is_whole(points[i].y);
+  if (whole) {
+    FillWholePolygon(points, count, rowFirst, rowLast, p);
+    return;
+  }
   if (fCrossings.size() < static_cast<size_t>(count)) fCrossings.resize(static_cast<size_t>(count));
+  if (fEdges.size() < kEdgeSize * static_cast<size_t>(count)) fEdges.resize(kEdgeSize * static_cast<size_t>(count));
   double* const crossings = fCrossings.data();
   const double maxX = fWidth;
+
+  // Each edge from its upper end (so that an edge shared by two polygons
+  // crosses every row at the same x in both): up.x, up.y, down.y, the
+  // changes in x and y, and 1 / the change in y. Horizontal edges keep the
+  // smaller x, y, y and the larger x.
+  double* const edges = fEdges.data();
+  for (int32 i = 0; i < count; ++i) {
+    const BPoint& e0 = points[i];
+    const BPoint& e1 = points[i + 1 < count ? i + 1 : 0];
+    double* const e = edges + kEdgeSize * i;
+    if (e0.y == e1.y) {
+      e[0] = std::min(e0.x, e1.x);
+      e[1] = e0.y;
+      e[2] = e0.y;
+      e[3] = std::max(e0.x, e1.x);
+      continue;
+    }
+    const BPoint& up = e0.y < e1.y ? e0 : e1;
+    const BPoint& down = e0.y < e1.y ? e1 : e0;
+    e[0] = up.x;
+    e[1] = up.y;
+    e[2] = down.y;
+    e[3] = static_cast<double>(down.x) - up.x;
+    e[4] = static_cast<double>(down.y) - up.y;
+    e[5] = 1.0 / e[4];
+  }
 
   // Fills the pixels whose centres lie in [x0, x1] on the row.
   auto fill_between = [&](pixel_t* rowPixels, double x0, double x1) {
@@ -391,29 +442,47 @@ void Canvas::FillPolygon(const BPoint* points, int32 count, pixel_t p) {
     pixel_t* const rowPixels = row(static_cast<int32>(y));
     int32 nc = 0;
     for (int32 i = 0; i < count; ++i) {
-      const BPoint& e0 = points[i];
-      const BPoint& e1 = points[i + 1 < count ? i + 1 : 0];
-      if (e0.y == e1.y) {
+      const double* const e = edges + kEdgeSize * i;
+      if (e[1] == e[2]) {
         // A horizontal edge on this row is boundary along its whole length.
-        if (e0.y == yc) fill_between(rowPixels, std::min(e0.x, e1.x), std::max(e0.x, e1.x));
+        if (e[1] == yc) fill_between(rowPixels, e[0], e[3]);
         continue;
       }
-      // Computed from the upper end, so that an edge shared by two polygons
-      // crosses every row at the same x in both.
-      const BPoint& up = e0.y < e1.y ? e0 : e1;
-      const BPoint& down = e0.y < e1.y ? e1 : e0;
-      if (yc < up.y || yc > down.y) continue;
-      const double x = up.x + (yc - up.y) * (static_cast<double>(down.x) - up.x) /
-                                  (static_cast<double>(down.y) - up.y);
-      if (yc < down.y) crossings[nc++] = x;  // each edge counts on [top, bottom)
-      // A pixel centre exactly on an edge is boundary (also at a lower vertex,
-      // which the half-open count leaves out).
-      if (x >= 0 && x < maxX) {
-        const int64 ix = static_cast<int64>(x);
-        if (static_cast<double>(ix) == x) rowPixels[ix] = p;
+      if (yc < e[1] || yc > e[2]) continue;
+      // The crossing is up.x + (yc - up.y) dx / dy. A multiplication by
+      // 1 / dy stands in for the division; it is off by a few units in the
+      // last place at most, which cannot matter unless the crossing lies
+      // next to a pixel centre (or a clamp bound, also whole): then the
+      // division decides.
+      const double t = (yc - e[1]) * e[3];
+      const double q = t * e[5];
+      double x = e[0] + q;
+      if (x > -2 && x < maxX + 1) {
+        const double margin = (std::fabs(q) + std::fabs(x) + 1) * 0x1p-48;
+        int64 column = floor_int(x);
+        double below = x - static_cast<double>(column);
+        if (below < margin || below > 1 - margin) {
+          x = e[0] + t / e[4];
+          column = floor_int(x);
+          below = x - static_cast<double>(column);
+        }
+        // A pixel centre exactly on an edge is boundary (also at a lower
+        // vertex, which the half-open count leaves out).
+        if (below == 0 && column >= 0 && column < fWidth) rowPixels[column] = p;
       }
+      if (yc < e[2]) crossings[nc++] = x;  // each edge counts on [top, bottom)
     }
     if (nc < 2) continue;
+    if (nc == 2) {
+      // Triangles and other convex shapes; their pair is compared in
+      // registers (a sort reading back what was just stored stalls).
+      const double c0 = crossings[0], c1 = crossings[1];
+      if (c1 < c0)
+        fill_between(rowPixels, c1, c0);
+      else
+        fill_between(rowPixels, c0, c1);
+      continue;
+    }
     if (nc <= 16) {
       for (int32 i = 1; i < nc; ++i)
         for (int32 j = i; j > 0 && crossings[j - 1] > crossings[j]; --j) std::swap(crossings[j - 1], crossings[j]);
@@ -422,6 +491,160 @@ void Canvas::FillPolygon(const BPoint* points, int32 count, pixel_t p) {
     }
     // Even-odd: between the first and second crossing, the third and fourth...
     for (int32 i = 0; i + 1 < nc; i += 2) fill_between(rowPixels, crossings[i], crossings[i + 1]);
+  }
+}
+
+// Corners at whole numbers (Peaks' facets, squaretate's triangles): every
+// crossing up.x + (y - up.y) dx / dy is a fraction with denominator dy,
+// and the double the general way computes from it is whole exactly when
+// the fraction is (otherwise the fraction is at least 1 / dy from a whole
+// number, far more than the rounding). So the general way's pixels follow
+// from the whole part and whether there is a remainder, which each edge
+// steps from row to row in integers. A crossing is kept as
+// 2 x whole part + (remainder != 0): in the order of the crossings, its
+// ceiling (key + 1) >> 1, its floor key >> 1.
+void Canvas::FillWholePolygon(const BPoint* points, int32 count, int64 rowFirst, int64 rowLast, pixel_t p) {
+  constexpr size_t kSize = 8;  // up.x, up.y, down.y, dy, step, step remainder, quotient, remainder
+  const size_t n = static_cast<size_t>(count);
+  if (fWholeEdges.size() < kSize * n) fWholeEdges.resize(kSize * n);
+  if (fKeys.size() < 3 * n) fKeys.resize(3 * n);
+  int64* const edges = fWholeEdges.data();
+  int64* const keys = fKeys.data();          // crossings of a row
+  int64* const corners = keys + n;           // rows with a corner, in order
+  int64* const active = keys + 2 * n;        // edges crossing the rows between two corners
+  const int64 w = fWidth;
+  for (int32 i = 0; i < count; ++i) {
+    const BPoint& e0 = points[i];
+    const BPoint& e1 = points[i + 1 < count ? i + 1 : 0];
+    int64* const e = edges + kSize * i;
+    corners[i] = static_cast<int64>(e0.y);
+    if (e0.y == e1.y) {  // horizontal: smaller x, y, y, 0, larger x
+      e[0] = static_cast<int64>(std::min(e0.x, e1.x));
+      e[1] = e[2] = static_cast<int64>(e0.y);
+      e[3] = 0;
+      e[4] = static_cast<int64>(std::max(e0.x, e1.x));
+      continue;
+    }
+    const BPoint& up = e0.y < e1.y ? e0 : e1;
+    const BPoint& down = e0.y < e1.y ? e1 : e0;
+    e[0] = static_cast<int64>(up.x);
+    e[1] = static_cast<int64>(up.y);
+    e[2] = static_cast<int64>(down.y);
+    e[3] = e[2] - e[1];
+    const int64 dx = static_cast<int64>(down.x) - e[0];
+    e[4] = floor_div(dx, e[3]);
+    e[5] = dx - e[4] * e[3];
+    // Where it stands on its first row on the canvas.
+    const int64 num = (std::max(e[1], rowFirst) - e[1]) * dx;
+    e[6] = floor_div(num, e[3]);
+    e[7] = num - e[6] * e[3];
+  }
+  std::sort(corners, corners + n);
+  const size_t cornerCount = static_cast<size_t>(std::unique(corners, corners + n) - corners);
+
+  // The crossing of edge e on this row, then e moved on to the next row.
+  // A pixel centre on the edge is boundary (also at a lower vertex).
+  auto cross = [&](int64* e, pixel_t* rowPixels) {
+    const int64 x = e[0] + e[6];
+    const bool remainder = e[7] != 0;
+    e[6] += e[4];
+    e[7] += e[5];
+    if (e[7] >= e[3]) {
+      e[7] -= e[3];
+      e[6] += 1;
+    }
+    if (!remainder && x >= 0 && x < w) rowPixels[x] = p;
+    return 2 * x + (remainder ? 1 : 0);
+  };
+  // Even-odd: between the first and second crossing, the third and fourth...
+  auto fill_pairs = [&](pixel_t* rowPixels, int32 nc) {
+    if (nc < 2) return;
+    if (nc == 2) {
+      if (keys[1] < keys[0]) std::swap(keys[0], keys[1]);
+    } else if (nc <= 16) {
+      for (int32 i = 1; i < nc; ++i)
+        for (int32 j = i; j > 0 && keys[j - 1] > keys[j]; --j) std::swap(keys[j - 1], keys[j]);
+    } else {
+      std::sort(keys, keys + nc);
+    }
+    for (int32 i = 0; i + 1 < nc; i += 2) {
+      const int64 l = std::max<int64>((keys[i] + 1) >> 1, 0), r = std::min<int64>(keys[i + 1] >> 1, w - 1);
+      if (l <= r) fill_run(rowPixels + l, r - l + 1, p);
+    }
+  };
+
+  size_t c = static_cast<size_t>(std::lower_bound(corners, corners + cornerCount, rowFirst) - corners);
+  for (int64 y = rowFirst; y <= rowLast;) {
+    if (c < cornerCount && corners[c] == y) {
+      // A row with a corner: every edge is looked at.
+      pixel_t* const rowPixels = row(static_cast<int32>(y));
+      int32 nc = 0;
+      for (int32 i = 0; i < count; ++i) {
+        int64* const e = edges + kSize * i;
+        if (e[3] == 0) {
+          // A horizontal edge on this row is boundary along its whole length.
+          if (e[1] == y) {
+            const int64 l = std::max<int64>(e[0], 0), r = std::min<int64>(e[4], w - 1);
+            if (l <= r) fill_run(rowPixels + l, r - l + 1, p);
+          }
+          continue;
+        }
+        if (y < e[1] || y > e[2]) continue;
+        const int64 key = cross(e, rowPixels);
+        if (y < e[2]) keys[nc++] = key;  // each edge counts on [top, bottom)
+      }
+      fill_pairs(rowPixels, nc);
+      ++y;
+      ++c;
+      continue;
+    }
+    // The rows up to the next corner: the same edges cross each, and all
+    // of them count.
+    const int64 last = c < cornerCount ? std::min(rowLast, corners[c] - 1) : rowLast;
+    int32 na = 0;
+    for (int32 i = 0; i < count; ++i) {
+      const int64* const e = edges + kSize * i;
+      if (e[3] != 0 && e[1] < y && y < e[2]) active[na++] = i;
+    }
+    if (na == 2) {
+      // A convex stretch, the usual case: the two edges' steps kept in
+      // registers, the pair filled from the smaller crossing to the larger.
+      int64* const ea = edges + kSize * static_cast<size_t>(active[0]);
+      int64* const eb = edges + kSize * static_cast<size_t>(active[1]);
+      int64 qa = ea[6], ra = ea[7], qb = eb[6], rb = eb[7];
+      pixel_t* rowPixels = row(static_cast<int32>(y));
+      for (; y <= last; ++y, rowPixels += w) {
+        const int64 xa = ea[0] + qa, xb = eb[0] + qb;
+        int64 ka = 2 * xa + (ra != 0 ? 1 : 0), kb = 2 * xb + (rb != 0 ? 1 : 0);
+        if (ra == 0 && xa >= 0 && xa < w) rowPixels[xa] = p;
+        if (rb == 0 && xb >= 0 && xb < w) rowPixels[xb] = p;
+        qa += ea[4];
+        ra += ea[5];
+        if (ra >= ea[3]) {
+          ra -= ea[3];
+          qa += 1;
+        }
+        qb += eb[4];
+        rb += eb[5];
+        if (rb >= eb[3]) {
+          rb -= eb[3];
+          qb += 1;
+        }
+        if (kb < ka) std::swap(ka, kb);
+        const int64 l = std::max<int64>((ka + 1) >> 1, 0), r = std::min<int64>(kb >> 1, w - 1);
+        if (l <= r) fill_run(rowPixels + l, r - l + 1, p);
+      }
+      ea[6] = qa;
+      ea[7] = ra;
+      eb[6] = qb;
+      eb[7] = rb;
+      continue;
+    }
+    for (; y <= last; ++y) {
+      pixel_t* const rowPixels = row(static_cast<int32>(y));
+      for (int32 k = 0; k < na; ++k) keys[k] = cross(edges + kSize * static_cast<size_t>(active[k]), rowPixels);
+      fill_pairs(rowPixels, na);
+    }
   }
 }
 
@@ -505,6 +728,11 @@ void Canvas::FillArc(BPoint c, float rx, float ry, float startDegrees, float spa
   int64 dyLast = std::min<int64>(fHeight - 1 - cy, rowReach);
   const int64 dxFirst = -cx, dxLast = fWidth - 1 - cx;
   const int64 reach = std::max<int64>(std::llabs(dxFirst), std::llabs(dxLast));
+  // When the ellipse takes in the whole canvas (the circle erasers' do),
+  // every row of it is whole. The test is monotone in |dx| and |dy|, so the
+  // corner farthest out decides for every pixel.
+  const int64 rowSpread = std::max<int64>(cy, fHeight - 1 - cy);
+  const bool coversCanvas = inEllipse(static_cast<double>(reach), static_cast<double>(rowSpread));
 
   // A slice of at most half a turn lies between the rows of its corners
   // (the centre and where its rays meet the ellipse) and of the ellipse's
@@ -524,14 +752,19 @@ void Canvas::FillArc(BPoint c, float rx, float ry, float startDegrees, float spa
     dyLast = std::min<int64>(dyLast, ceil_int(std::min(-bottom, 4 * kReach)) + 1);
   }
 
+  const double inverseU0y = u0y != 0 ? 1 / u0y : 0, inverseU1y = u1y != 0 ? 1 / u1y : 0;
+  const double inverseMinusU0x = u0x != 0 ? -1 / u0x : 0;
   for (int64 dy = dyFirst; dy <= dyLast; ++dy) {
     const double fdy = static_cast<double>(dy);
     // Half width of the ellipse on this row: estimate, then settle exactly.
-    const double est = radY > 0 ? radX * std::sqrt(std::max(0.0, 1.0 - (fdy * fdy) / ryy)) : radX;
-    int64 half = floor_int(std::min(est, static_cast<double>(reach)));
-    while (half < reach && inEllipse(static_cast<double>(half + 1), fdy)) ++half;
-    while (half >= 0 && !inEllipse(static_cast<double>(half), fdy)) --half;
-    if (half < 0) continue;
+    int64 half = reach;
+    if (!coversCanvas) {
+      const double est = radY > 0 ? radX * std::sqrt(std::max(0.0, 1.0 - (fdy * fdy) / ryy)) : radX;
+      half = floor_int(std::min(est, static_cast<double>(reach)));
+      while (half < reach && inEllipse(static_cast<double>(half + 1), fdy)) ++half;
+      while (half >= 0 && !inEllipse(static_cast<double>(half), fdy)) --half;
+      if (half < 0) continue;
+    }
     const Span row = {std::max<int64>(-half, dxFirst), std::min<int64>(half, dxLast)};
     if (row.lo > row.hi) continue;
     pixel_t* const rowPixels = this->row(static_cast<int32>(cy + dy)) + cx;
@@ -545,11 +778,11 @@ void Canvas::FillArc(BPoint c, float rx, float ry, float startDegrees, float spa
     // The pixel's direction is v = (dx, -dy). It lies on the left of a ray
     // u (counter-clockwise from it) when cross(u, v) = ux vy - uy dx >= 0.
     const double vy = -fdy;
-    const Span s0 = side_span(row.lo, row.hi, u0x * vy, u0y, +1);  // not clockwise of the start
-    const Span s1 = side_span(row.lo, row.hi, u1x * vy, u1y, -1);  // not counter-clockwise of the end
+    const Span s0 = side_span(row.lo, row.hi, u0x * vy, u0y, inverseU0y, +1);  // not clockwise of the start
+    const Span s1 = side_span(row.lo, row.hi, u1x * vy, u1y, inverseU1y, -1);  // not counter-clockwise of the end
     if (ray) {
       // On the ray's line and on its forward side: u . v >= 0.
-      fill(intersect(intersect(s0, s1), side_span(row.lo, row.hi, u0y * vy, -u0x, +1)));
+      fill(intersect(intersect(s0, s1), side_span(row.lo, row.hi, u0y * vy, -u0x, inverseMinusU0x, +1)));
     } else if (!reflex) {
       fill(intersect(s0, s1));
     } else if (s0.lo > s0.hi || s1.lo > s1.hi || s0.hi + 1 < s1.lo || s1.hi + 1 < s0.lo) {
@@ -603,11 +836,28 @@ void scaled_copy(pixel_t* canvas, int64 cw, int64 ch, Raster src, int64 sl, int6
     fromY = 0;
   }
   const int32* const map = columns.data();
+  int64 lastRow = -1;
   for (int64 y = y0; y <= y1; ++y) {
     const int64 sy = st + nearest(y - dt, sh, dh) - sy0 + fromY;
-    const pixel_t* const in = from.pixels + sy * from.stride + fromX;
     pixel_t* const out = canvas + y * cw + x0;
-    for (size_t i = 0; i < ncols; ++i) out[i] = in[map[i]] | orMask;
+    if (sy == lastRow) {
+      // Enlarged: this row is the one above again.
+      std::memcpy(out, out - cw, ncols * sizeof(pixel_t));
+      continue;
+    }
+    lastRow = sy;
+    const pixel_t* const in = from.pixels + sy * from.stride + fromX;
+    // Four at a time, all read before any is written: the stores may not
+    // be assumed to leave the column table alone.
+    size_t i = 0;
+    for (; i + 4 <= ncols; i += 4) {
+      const pixel_t a = in[map[i]], b = in[map[i + 1]], c = in[map[i + 2]], d = in[map[i + 3]];
+      out[i] = a | orMask;
+      out[i + 1] = b | orMask;
+      out[i + 2] = c | orMask;
+      out[i + 3] = d | orMask;
+    }
+    for (; i < ncols; ++i) out[i] = in[map[i]] | orMask;
   }
 }
 

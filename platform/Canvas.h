@@ -13,6 +13,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "GraphicsDefs.h"
 #include "Point.h"
 #include "Rect.h"
@@ -25,16 +29,59 @@ using pixel_t = uint32;
 
 // Packs a colour as an opaque pixel (the alpha of drawing colours is ignored).
 inline pixel_t pack_opaque(rgb_color c) {
-  const uint8 bytes[4] = {c.red, c.green, c.blue, 255};
   pixel_t p;
-  __builtin_memcpy(&p, bytes, 4);
-  return p;
+  __builtin_memcpy(&p, &c, 4);
+  // The alpha byte is the last in memory.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return p | 0xffu;
+#else
+  return p | 0xff000000u;
+#endif
 }
 
 inline rgb_color unpack(pixel_t p) {
   uint8 bytes[4];
   __builtin_memcpy(bytes, &p, 4);
   return rgb_color{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+// The pixel column or row floor(v + 0.5) that a coordinate names, as an
+// unsigned number: that pixel when it lies in [0, 2^31 - 2^20), and 2^31 -
+// 2^20 or more for every other v, NaN and infinities included. One unsigned
+// comparison with a side (at most 16384) tells whether the pixel is on the
+// canvas.
+//
+// d = v + 2^20 + 1/2 is exact in double wherever it decides the result (a
+// float that is not a half-integer is never within 2^-33 of one), and for
+// d >= 0 truncation is floor. The hardware conversion gives 0x80000000 for
+// NaN and everything beyond the int32 range; the other d < 0 give integers
+// <= 0; with the bias taken off, all of them land at 2^31 - 2^20 or above.
+inline uint32 pixel_index(float v) {
+  constexpr uint32 kBias = 1u << 20;
+  const double d = static_cast<double>(v) + (static_cast<double>(kBias) + 0.5);
+#if defined(__SSE2__)
+  const int32 t = _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+  const int32 t = d >= 0.0 && d < 2147483648.0 ? static_cast<int32>(d) : INT32_MIN;
+#endif
+  return static_cast<uint32>(t) - kBias;
+}
+
+// pixel_index of both coordinates of a point, the column in the low half.
+inline uint64 pixel_index_pair(BPoint p) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  // Both at once: the same conversions, two lanes wide.
+  constexpr int32 kBias = 1 << 20;
+  static_assert(sizeof(BPoint) == sizeof(double));
+  double both;
+  __builtin_memcpy(&both, &p, sizeof both);
+  const __m128 f = _mm_castpd_ps(_mm_set_sd(both));
+  const __m128d d = _mm_add_pd(_mm_cvtps_pd(f), _mm_set1_pd(static_cast<double>(kBias) + 0.5));
+  const __m128i t = _mm_sub_epi32(_mm_cvttpd_epi32(d), _mm_set1_epi32(kBias));
+  return static_cast<uint64>(_mm_cvtsi128_si64(t));
+#else
+  return pixel_index(p.x) | static_cast<uint64>(pixel_index(p.y)) << 32;
+#endif
 }
 
 class Canvas {
@@ -52,7 +99,21 @@ class Canvas {
   void Fill(pixel_t p);
   // Edges inclusive, each rounded to its pixel; nothing when right < left
   // or bottom < top. StrokeRect is the one-pixel outline of that area.
-  void FillRect(BRect r, pixel_t p);
+  //
+  // Small rectangles wholly on the canvas (pieces, tiles) are filled inline.
+  void FillRect(BRect r, pixel_t p) {
+    const uint64 l = pixel_index(r.left), t = pixel_index(r.top);
+    const uint64 rr = pixel_index(r.right), b = pixel_index(r.bottom);
+    if (r.left <= r.right && r.top <= r.bottom && l <= rr && t <= b && rr < fColumns64 && b < fRows64 &&
+        rr - l < 16) [[likely]] {
+      const uint64 n = rr - l + 1;
+      pixel_t* row = fPixels.data() + t * fColumns64 + l;
+      for (uint64 y = t; y <= b; ++y, row += fColumns64)
+        for (uint64 i = 0; i < n; ++i) row[i] = p;
+      return;
+    }
+    FillRectSlow(r, p);
+  }
   void StrokeRect(BRect r, pixel_t p);
   // Both end pixels, one pixel wide (8-connected), no gaps. Along the major
   // axis (x when |dx| >= |dy|) step i sets minor coordinate
@@ -64,11 +125,17 @@ class Canvas {
   // cases: point plots, one-step line arrays) are drawn inline; everything
   // else goes the long way.
   void StrokeLine(BPoint a, BPoint b, pixel_t p) {
-    int64 at0, at1;
-    if (NearPair(a, b, &at0, &at1)) {
+    const uint64 pa = pixel_index_pair(a), pb = pixel_index_pair(b);
+    const uint64 x0 = static_cast<uint32>(pa), y0 = pa >> 32;
+    const uint64 x1 = static_cast<uint32>(pb), y1 = pb >> 32;
+    // Both ends on the canvas and at most one pixel apart on each axis (a
+    // point to itself folds to half the test where the caller passes one
+    // point).
+    if (x0 < fColumns64 && y0 < fRows64 && x1 < fColumns64 && y1 < fRows64 && x1 - x0 + 1 <= 2 &&
+        y1 - y0 + 1 <= 2) [[likely]] {
       pixel_t* const px = fPixels.data();
-      px[at0] = p;
-      px[at1] = p;
+      px[y0 * fColumns64 + x0] = p;
+      px[y1 * fColumns64 + x1] = p;
       return;
     }
     StrokeLineSlow(a, b, p);
@@ -106,42 +173,24 @@ class Canvas {
                   BRect src, BRect dst);
 
  private:
-  // True when a and b name the same or neighbouring pixels, both on the
-  // canvas; then *at0 and *at1 are their offsets. A coordinate v names
-  // pixel floor(v + 0.5); with d = v + 2^20 + 0.5 (exact wherever it
-  // decides the result) the pixel is trunc(d) - 2^20, on the canvas when d
-  // lies in [2^20, 2^20 + size). The test leaves out d exactly at 2^20 and
-  // NaN; those take the long way, which gets them right.
-  bool NearPair(BPoint a, BPoint b, int64* at0, int64* at1) const {
-    // The limits are read from members of other types than the pixels, so
-    // that a loop of calls need not read them again after every store.
-    constexpr double kBias = 1048576.0;
-    constexpr int64 kOrigin = 1048576;
-    const double dx0 = static_cast<double>(a.x) + (kBias + 0.5), dy0 = static_cast<double>(a.y) + (kBias + 0.5);
-    if (!(__builtin_fabs(dx0 - fNearMidX) < fNearHalfX && __builtin_fabs(dy0 - fNearMidY) < fNearHalfY)) return false;
-    const int64 x0 = static_cast<int64>(dx0), y0 = static_cast<int64>(dy0);
-    *at0 = (y0 - kOrigin) * fStride + (x0 - kOrigin);
-    if (a == b) {  // a single pixel: half the work
-      *at1 = *at0;
-      return true;
-    }
-    const double dx1 = static_cast<double>(b.x) + (kBias + 0.5), dy1 = static_cast<double>(b.y) + (kBias + 0.5);
-    if (!(__builtin_fabs(dx1 - fNearMidX) < fNearHalfX && __builtin_fabs(dy1 - fNearMidY) < fNearHalfY)) return false;
-    const int64 x1 = static_cast<int64>(dx1), y1 = static_cast<int64>(dy1);
-    if (static_cast<uint64>(x1 - x0 + 1) > 2 || static_cast<uint64>(y1 - y0 + 1) > 2) return false;
-    *at1 = (y1 - kOrigin) * fStride + (x1 - kOrigin);
-    return true;
-  }
   void StrokeLineSlow(BPoint a, BPoint b, pixel_t p);
+  void FillRectSlow(BRect r, pixel_t p);
+  void FillWholePolygon(const BPoint* points, int32 count, int64 rowFirst, int64 rowLast, pixel_t p);
 
   int32 fWidth;
   int32 fHeight;
-  int64 fStride;  // fWidth again, for NearPair
-  double fNearHalfX, fNearHalfY, fNearMidX, fNearMidY;  // NearPair's window
+  // fWidth and fHeight again for the inline parts of StrokeLine and
+  // FillRect: of another type than the pixels, so that a loop of calls need
+  // not read them again after every pixel it stores.
+  uint64 fColumns64;
+  uint64 fRows64;
   std::vector<pixel_t> fPixels;
   std::vector<pixel_t> fScratch;  // for scaled copies; reused, grows only
   std::vector<int32> fColumns;    // source column of each destination column; reused
   std::vector<double> fCrossings; // edge crossings of one polygon row; reused
+  std::vector<double> fEdges;     // a polygon's edges, six numbers each; reused
+  std::vector<int64> fWholeEdges; // the same for whole-number corners; reused
+  std::vector<int64> fKeys;       // their crossings of one row; reused
 };
 
 }  // namespace umbra

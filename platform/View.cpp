@@ -11,6 +11,7 @@
 
 // Every call a module can make is logged before it acts. The logging code is
 // kept out of line, so that with the log off a drawing call pays one test.
+// The hottest calls are defined inline in View.h.
 
 namespace {
 
@@ -167,31 +168,18 @@ void BView::SetFont(const BFont* font, uint32 mask) {
   if (font) fFont.CopyFrom(*font, mask);
 }
 
-namespace {
-inline pixel_t color_of(const pattern& p, pixel_t high, pixel_t low) { return is_low_pattern(p) ? low : high; }
-}  // namespace
-
-void BView::FillRect(BRect rect, const pattern& p) {
-  UMBRA_LOG(log_rect("fillrect", rect, p));
-  if (fCanvas) fCanvas->FillRect(rect, color_of(p, fHighPixel, fLowPixel));
-}
+void BView::LogRect(const char* keyword, BRect rect, const pattern& p) { log_rect(keyword, rect, p); }
+void BView::LogLine(BPoint start, BPoint end, const pattern& p) { log_line(start, end, p); }
+void BView::LogAddLine(BPoint start, BPoint end, rgb_color color) { log_addline(start, end, color); }
 
 void BView::StrokeRect(BRect rect, const pattern& p) {
   UMBRA_LOG(log_rect("strokerect", rect, p));
-  if (fCanvas) fCanvas->StrokeRect(rect, color_of(p, fHighPixel, fLowPixel));
+  if (fCanvas) fCanvas->StrokeRect(rect, PixelOf(p));
 }
-
-void BView::StrokeLine(BPoint start, BPoint end, const pattern& p) {
-  UMBRA_LOG(log_line(start, end, p));
-  if (fCanvas) fCanvas->StrokeLine(start, end, color_of(p, fHighPixel, fLowPixel));
-  fPen = end;
-}
-
-void BView::StrokeLine(BPoint end, const pattern& p) { StrokeLine(fPen, end, p); }
 
 void BView::FillArc(BPoint center, float xRadius, float yRadius, float start, float span, const pattern& p) {
   UMBRA_LOG(log_arc(center, xRadius, yRadius, start, span, p));
-  if (fCanvas) fCanvas->FillArc(center, xRadius, yRadius, start, span, color_of(p, fHighPixel, fLowPixel));
+  if (fCanvas) fCanvas->FillArc(center, xRadius, yRadius, start, span, PixelOf(p));
 }
 
 void BView::FillArc(BRect rect, float start, float span, const pattern& p) {
@@ -201,7 +189,7 @@ void BView::FillArc(BRect rect, float start, float span, const pattern& p) {
 
 void BView::FillEllipse(BRect rect, const pattern& p) {
   UMBRA_LOG(log_rect("fillellipse", rect, p));
-  if (fCanvas) fCanvas->FillEllipse(rect, color_of(p, fHighPixel, fLowPixel));
+  if (fCanvas) fCanvas->FillEllipse(rect, PixelOf(p));
 }
 
 void BView::FillEllipse(BPoint center, float xRadius, float yRadius, const pattern& p) {
@@ -210,22 +198,17 @@ void BView::FillEllipse(BPoint center, float xRadius, float yRadius, const patte
 
 void BView::FillPolygon(const BPoint* points, int32 count, const pattern& p) {
   UMBRA_LOG(log_polygon("fillpolygon", points, count, -1, p));
-  if (fCanvas) fCanvas->FillPolygon(points, count, color_of(p, fHighPixel, fLowPixel));
+  if (fCanvas) fCanvas->FillPolygon(points, count, PixelOf(p));
 }
 
 void BView::StrokePolygon(const BPoint* points, int32 count, bool closed, const pattern& p) {
   UMBRA_LOG(log_polygon("strokepolygon", points, count, closed ? 1 : 0, p));
-  if (fCanvas) fCanvas->StrokePolygon(points, count, closed, color_of(p, fHighPixel, fLowPixel));
+  if (fCanvas) fCanvas->StrokePolygon(points, count, closed, PixelOf(p));
 }
 
 void BView::BeginLineArray(int32 count) {
   UMBRA_LOG(log_count("beginlines", count));
   fLineArrayLeft = count;
-}
-
-void BView::AddLine(BPoint start, BPoint end, rgb_color color) {
-  UMBRA_LOG(log_addline(start, end, color));
-  if (fCanvas) fCanvas->StrokeLine(start, end, umbra::pack_opaque(color));
 }
 
 void BView::EndLineArray() {

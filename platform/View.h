@@ -3,23 +3,26 @@
 // The host gives each module view a canvas; views without one (the panel's
 // children) keep their state but drawing on them changes no pixels. Every
 // call a module makes is written to the draw-call log when it is on.
+//
+// The calls modules make by the million (points, short lines, line-array
+// lines, small rectangles) are defined here, so that a module's loop
+// compiles them in place: the log test, the colour and the common cases of
+// the canvas. Writing the log and the canvas's long ways stay out of line.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
 #include "Font.h"
 #include "GraphicsDefs.h"
 #include "Point.h"
 #include "Rect.h"
 #include "SupportDefs.h"
+#include "Trace.h"
 
 class BBitmap;
 class BWindow;
-
-namespace umbra {
-class Canvas;
-}
 
 enum {
   B_FOLLOW_LEFT = 0x0001,
@@ -101,6 +104,12 @@ class BView {
   void ClearViewColorSet() { fViewColorSet = false; }
 
  private:
+  uint32 PixelOf(const pattern& p) const { return is_low_pattern(p) ? fLowPixel : fHighPixel; }
+  // The log lines of the inline calls.
+  [[gnu::cold, gnu::noinline]] static void LogRect(const char* keyword, BRect rect, const pattern& p);
+  [[gnu::cold, gnu::noinline]] static void LogLine(BPoint start, BPoint end, const pattern& p);
+  [[gnu::cold, gnu::noinline]] static void LogAddLine(BPoint start, BPoint end, rgb_color color);
+
   std::string fName;
   BRect fFrame;
   uint32 fResizingMode;
@@ -119,3 +128,24 @@ class BView {
   umbra::Canvas* fCanvas = nullptr;
   int32 fLineArrayLeft = 0;
 };
+
+inline void BView::FillRect(BRect rect, const pattern& p) {
+  if (umbra::trace::active()) [[unlikely]]
+    LogRect("fillrect", rect, p);
+  if (fCanvas) fCanvas->FillRect(rect, PixelOf(p));
+}
+
+inline void BView::StrokeLine(BPoint start, BPoint end, const pattern& p) {
+  if (umbra::trace::active()) [[unlikely]]
+    LogLine(start, end, p);
+  if (fCanvas) fCanvas->StrokeLine(start, end, PixelOf(p));
+  fPen = end;
+}
+
+inline void BView::StrokeLine(BPoint end, const pattern& p) { StrokeLine(fPen, end, p); }
+
+inline void BView::AddLine(BPoint start, BPoint end, rgb_color color) {
+  if (umbra::trace::active()) [[unlikely]]
+    LogAddLine(start, end, color);
+  if (fCanvas) fCanvas->StrokeLine(start, end, umbra::pack_opaque(color));
+}

@@ -1,0 +1,211 @@
+// Every module's Draw, as the host runs it offline: each plug-in of the
+// build's module folder loaded with dlopen, default settings, seed 1, the
+// virtual clock, views of 640 x 480 and 1920 x 1080.
+//
+// A case is the Draws of the first 20 s of virtual time (at most 2000),
+// from construction on; each repetition runs them afresh, so every
+// repetition draws exactly the same pictures. Timed is the thread's CPU
+// time from the start of Draw 0 to the end of the last Draw (StartSaver and
+// construction are not). Pixels touched: the distinct pixels each Draw
+// writes, counted in an untimed run of the same Draws in which the view is
+// painted, before every Draw, a picture no drawing call can produce (every
+// pixel a different value, alpha 0: drawn colours are opaque and copies
+// move pixels to where they were not).
+//
+// With --table=FILE the medians also go to FILE as a Markdown table.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+#include "Message.h"
+#include "ModuleInstance.h"
+#include "OfflineRun.h"
+#include "Plugin.h"
+#include "median_table.h"
+
+namespace {
+
+constexpr bigtime_t kVirtualSpan = 20000000;  // 20 s
+constexpr int32 kMaxDraws = 2000;
+constexpr uint32 kSeed = 1;
+
+// Fringe prints a line per Draw; the report goes to standard output too.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    fSaved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(fSaved, 1);
+    close(fSaved);
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+ private:
+  int fSaved;
+};
+
+double thread_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Case {
+  std::unique_ptr<umbra::Plugin> plugin;  // shared by a module's cases
+  umbra::Plugin* module = nullptr;
+  int32 width = 0, height = 0;
+  int32 draws = 0;
+  int64 touched = 0;  // over all the Draws
+  bigtime_t virtualEnd = 0;
+};
+
+umbra::OfflineRunSetup setup_for(const Case& c) {
+  umbra::OfflineRunSetup setup;
+  setup.size.width = c.width;
+  setup.size.height = c.height;
+  setup.seed = kSeed;
+  return setup;
+}
+
+// The untimed run: how many Draws the case has, and the pixels they touch.
+void survey(Case& c) {
+  QuietStdout quiet;
+  umbra::OfflineRun run(setup_for(c));
+  umbra::ModuleInstance instance(*c.module, BMessage(), kSeed);
+  umbra::Canvas& canvas = run.view().canvas();
+  const size_t n = static_cast<size_t>(c.width) * c.height;
+  bool before = true;  // more() is asked twice for each Draw
+  const int32 draws = run.Run(instance.saver(), [&](int32 done) {
+    umbra::pixel_t* px = canvas.pixels();
+    if (before && done > 0) {
+      for (size_t i = 0; i < n; ++i) c.touched += px[i] != static_cast<umbra::pixel_t>(i);
+    }
+    if (before) {
+      before = false;
+      return done < kMaxDraws && run.clock().Now() < kVirtualSpan;
+    }
+    before = true;
+    if (done >= kMaxDraws || run.clock().Now() >= kVirtualSpan) return false;
+    for (size_t i = 0; i < n; ++i) px[i] = static_cast<umbra::pixel_t>(i);
+    return true;
+  });
+  c.draws = draws;
+  c.virtualEnd = run.clock().Now();
+  run.Stop(instance.saver());
+}
+
+void run_case(benchmark::State& state, const Case& c) {
+  QuietStdout quiet;
+  double total = 0;
+  for (auto _ : state) {
+    umbra::OfflineRun run(setup_for(c));
+    umbra::ModuleInstance instance(*c.module, BMessage(), kSeed);
+    double start = 0;
+    bool before = true;
+    run.Run(instance.saver(), [&](int32 done) {
+      if (before) {
+        before = false;
+        if (done == c.draws) total = thread_seconds() - start;
+        return done < c.draws;
+      }
+      before = true;
+      if (done == 0) start = thread_seconds();
+      return true;
+    });
+    state.SetIterationTime(total);
+    run.Stop(instance.saver());
+  }
+  state.counters["draws"] = c.draws;
+  state.counters["ms_per_draw"] = 1e3 * total / c.draws;
+  state.counters["ns_per_pixel"] = c.touched > 0 ? 1e9 * total / static_cast<double>(c.touched) : 0;
+}
+
+void write_table(std::FILE* out, const std::vector<std::unique_ptr<Case>>& cases,
+                 const umbra::bench::MedianReporter& medians) {
+  using umbra::bench::format_seconds;
+  std::fprintf(out, "| module | view | Draws (virtual time) | per Draw | pixels touched per Draw | per pixel touched |\n");
+  std::fprintf(out, "| --- | --- | ---: | ---: | ---: | ---: |\n");
+  for (const auto& c : cases) {
+    const std::string name = c->module->name() + "/" + std::to_string(c->width) + "x" + std::to_string(c->height);
+    const umbra::bench::Median* m = medians.Find(name);
+    if (!m || c->draws == 0) continue;
+    const double perDraw = m->realSeconds / c->draws;  // manual time: the thread's CPU time
+    std::fprintf(out, "| %s | %d x %d | %d (%.1f s) | %s | %lld | %s |\n", c->module->name().c_str(), c->width,
+                 c->height, c->draws, static_cast<double>(c->virtualEnd) / 1e6, format_seconds(perDraw).c_str(),
+                 static_cast<long long>(c->touched / c->draws),
+                 c->touched > 0 ? format_seconds(m->realSeconds / static_cast<double>(c->touched)).c_str() : "-");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string tableFile = umbra::bench::take_table_argument(&argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(UMBRA_BUILD_MODULE_DIR))
+    if (entry.path().extension() == ".so") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+
+  std::vector<std::unique_ptr<Case>> cases;
+  for (const auto& file : files) {
+    std::unique_ptr<umbra::Plugin> plugin;
+    try {
+      plugin = umbra::Plugin::Load(file, file.stem().string());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      continue;
+    }
+    umbra::Plugin* module = plugin.get();
+    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+      auto c = std::make_unique<Case>();
+      if (plugin) c->plugin = std::move(plugin);
+      c->module = module;
+      c->width = w;
+      c->height = h;
+      const std::string name = module->name() + "/" + std::to_string(w) + "x" + std::to_string(h);
+      Case* raw = c.get();
+      cases.push_back(std::move(c));
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [raw](benchmark::State& st) {
+                                     if (raw->draws == 0) survey(*raw);
+                                     run_case(st, *raw);
+                                   })
+          ->UseManualTime()
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+
+  umbra::bench::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::FILE* out = umbra::bench::open_table(tableFile);
+  if (!out) return 1;
+  if (out == stdout) std::fprintf(out, "\n");
+  write_table(out, cases, reporter);
+  if (out != stdout) std::fclose(out);
+  // The plug-ins stay loaded to the end: their code ran the cases.
+  return 0;
+}
