@@ -29,9 +29,9 @@
 
 #include "Canvas.h"
 #include "Message.h"
-#include "ModuleInstance.h"
-#include "OfflineRun.h"
-#include "Plugin.h"
+#include "plugin/ModuleInstance.h"
+#include "run/OfflineRun.h"
+#include "plugin/Plugin.h"
 #include "median_table.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "ModuleTable.h"
 #include "RecordText.h"
 #include "Scheduler.h"
-#include "ScreenPicture.h"
+#include "run/ScreenPicture.h"
 
 using umbra::web::kModuleCount;
 using umbra::web::kModules;

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "RecordFormat.h"
+#include "settings/RecordFormat.h"
 
 namespace umbra::web {
 

@@ -6,7 +6,7 @@
 #include "PageTime.h"
 #include "RecordText.h"
 #include "Screen.h"
-#include "TickSchedule.h"
+#include "run/TickSchedule.h"
 
 namespace umbra::web {
 

@@ -11,7 +11,7 @@
 
 #include "Message.h"
 #include "ModuleTable.h"
-#include "SaverView.h"
+#include "run/SaverView.h"
 #include "ScreenSaver.h"
 #include "SupportDefs.h"
 

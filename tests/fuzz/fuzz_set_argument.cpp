@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "GraphicsDefs.h"
-#include "HostError.h"
+#include "base/HostError.h"
 #include "Message.h"
-#include "RecordFormat.h"
-#include "SettingArgument.h"
-#include "ViewSize.h"
+#include "settings/RecordFormat.h"
+#include "settings/SettingArgument.h"
+#include "base/ViewSize.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Message.h"
-#include "RecordFormat.h"
-#include "SettingsStore.h"
+#include "settings/RecordFormat.h"
+#include "settings/SettingsStore.h"
 
 namespace {
 

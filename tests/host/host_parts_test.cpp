@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "SettingArgument.h"
-#include "TickSchedule.h"
+#include "settings/SettingArgument.h"
+#include "run/TickSchedule.h"
 
 namespace umbra {
 namespace {

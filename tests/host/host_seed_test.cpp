@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "Clock.h"
-#include "OfflineRun.h"
+#include "run/OfflineRun.h"
 #include "Umbra.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ProgramPipe.h"
+#include "output/ProgramPipe.h"
 #include "host_picture.h"
 #include "host_process.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "Message.h"
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "live_fixture.h"
 
 namespace fs = std::filesystem;

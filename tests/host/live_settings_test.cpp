@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "Message.h"
-#include "RecordFormat.h"
-#include "SettingsStore.h"
+#include "settings/RecordFormat.h"
+#include "settings/SettingsStore.h"
 #include "live_fixture.h"
 
 namespace fs = std::filesystem;

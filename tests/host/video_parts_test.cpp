@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "Canvas.h"
-#include "HostError.h"
-#include "ProgramPipe.h"
-#include "VideoClip.h"
-#include "Yuv420.h"
+#include "base/HostError.h"
+#include "output/ProgramPipe.h"
+#include "output/VideoClip.h"
+#include "output/Yuv420.h"
 #include "host_process.h"
 
 namespace umbra::test {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "Message.h"
-#include "ModuleInstance.h"
-#include "OfflineRun.h"
-#include "Plugin.h"
+#include "plugin/ModuleInstance.h"
+#include "run/OfflineRun.h"
+#include "plugin/Plugin.h"
 #include "Rect.h"
 #include "View.h"
 

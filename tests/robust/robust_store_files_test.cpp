@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Message.h"
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "host_process.h"
 
 namespace fs = std::filesystem;

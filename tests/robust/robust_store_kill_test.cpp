@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Message.h"
-#include "RecordFormat.h"
-#include "SettingsStore.h"
+#include "settings/RecordFormat.h"
+#include "settings/SettingsStore.h"
 #include "host_process.h"
 #include "live_x11.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Canvas.h"
-#include "VirtualClock.h"
+#include "run/VirtualClock.h"
 #include "View.h"
 #include "Window.h"
 

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "ModuleInstance.h"
-#include "OfflineRun.h"
+#include "plugin/ModuleInstance.h"
+#include "run/OfflineRun.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define UMBRA_SWEEP_ASAN 1

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Plugin.h"
+#include "plugin/Plugin.h"
 #include "SweepCase.h"
 
 namespace umbra::sweep {

@@ -8,7 +8,7 @@
 #include "GraphicsDefs.h"
 #include "Message.h"
 #include "SupportDefs.h"
-#include "ViewSize.h"
+#include "base/ViewSize.h"
 
 namespace umbra::sweep {
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "CaseRunner.h"
-#include "HostError.h"
-#include "Plugin.h"
-#include "RunRecord.h"
-#include "SettingsStore.h"
+#include "base/HostError.h"
+#include "plugin/Plugin.h"
+#include "settings/RunRecord.h"
+#include "settings/SettingsStore.h"
 #include "SweepCase.h"
 
 namespace fs = std::filesystem;

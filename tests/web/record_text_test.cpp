@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Message.h"
-#include "RecordFormat.h"
+#include "settings/RecordFormat.h"
 #include "RecordText.h"
 
 using umbra::web::parse_record_text;

@@ -11,7 +11,7 @@
 #include "Message.h"
 #include "ModuleFactory.h"
 #include "ModuleRun.h"
-#include "RecordFormat.h"
+#include "settings/RecordFormat.h"
 #include "Stage.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "Records.h"
 #include "Stage.h"
 #include "Trace.h"
-#include "VirtualClock.h"
+#include "run/VirtualClock.h"
 #include "colors.h"
 #include "hsv.h"
 

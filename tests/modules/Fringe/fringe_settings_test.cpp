@@ -10,7 +10,7 @@
 #include "FringeProbe.h"
 #include "Message.h"
 #include "ModuleFactory.h"
-#include "RecordFormat.h"
+#include "settings/RecordFormat.h"
 #include "Records.h"
 #include "SecondsDelays.h"
 

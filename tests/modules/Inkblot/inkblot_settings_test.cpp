@@ -9,7 +9,7 @@
 #include "InkblotProbe.h"
 #include "Message.h"
 #include "ModuleFactory.h"
-#include "RecordFormat.h"
+#include "settings/RecordFormat.h"
 #include "Records.h"
 #include "SecondsDelays.h"
 

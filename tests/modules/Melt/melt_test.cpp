@@ -18,7 +18,7 @@
 #include "Stage.h"
 #include "StringView.h"
 #include "TextView.h"
-#include "VirtualClock.h"
+#include "run/VirtualClock.h"
 #include "View.h"
 
 extern "C" BScreenSaver* instantiate_screen_saver(BMessage* settings, image_id image);

@@ -13,7 +13,7 @@
 #include "Message.h"
 #include "ModuleFactory.h"
 #include "PanelsProbe.h"
-#include "RecordFormat.h"
+#include "settings/RecordFormat.h"
 #include "Records.h"
 #include "SecondsDelays.h"
 #include "colors.h"

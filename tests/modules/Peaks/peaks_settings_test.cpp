@@ -11,7 +11,7 @@
 #include "ModuleFactory.h"
 #include "ModuleRun.h"
 #include "PeaksProbe.h"
-#include "RecordFormat.h"
+#include "settings/RecordFormat.h"
 #include "Stage.h"
 
 namespace {

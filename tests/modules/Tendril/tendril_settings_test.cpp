@@ -8,7 +8,7 @@
 #include "ConfigPanel.h"
 #include "Message.h"
 #include "ModuleFactory.h"
-#include "RecordFormat.h"
+#include "settings/RecordFormat.h"
 #include "TendrilProbe.h"
 
 namespace {

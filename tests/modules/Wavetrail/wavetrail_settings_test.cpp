@@ -9,7 +9,7 @@
 #include "ConfigPanel.h"
 #include "Message.h"
 #include "ModuleRun.h"
-#include "RecordFormat.h"
+#include "settings/RecordFormat.h"
 #include "Stage.h"
 #include "WavetrailProbe.h"
 

@@ -1,0 +1,136 @@
+#include "commands/GalleryCommand.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "gallery/GalleryAssets.h"
+#include "gallery/GalleryFolder.h"
+#include "gallery/GalleryPage.h"
+#include "gallery/GalleryRecording.h"
+#include "base/HostError.h"
+#include "plugin/ModuleInstance.h"
+#include "plugin/ModuleLookup.h"
+#include "panel/PanelText.h"
+#include "plugin/Plugin.h"
+#include "base/Progress.h"
+#include "settings/RecordFormat.h"
+#include "base/TerminationSignals.h"
+#include "run/TraceMute.h"
+#include "gallery/WebProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace umbra {
+
+namespace {
+
+// The size every module runs at in the gallery.
+constexpr ViewSize kGallerySize{320, 240};
+constexpr const char* kPictureFolder = "webp";
+
+void write_file(const fs::path& file, const void* data, size_t size) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  if (!out) throw failure("cannot write " + file.string());
+}
+
+void write_file(const fs::path& file, const std::string& text) { write_file(file, text.data(), text.size()); }
+
+// Title, credits and default record of the module, from an instance built
+// from an empty record.
+GalleryCard describe(const Plugin& plugin) {
+  TraceMute mute;
+  ModuleInstance instance(plugin, BMessage());
+  const PanelText panel = read_panel_text(instance.saver());
+  GalleryCard card;
+  card.module = plugin.name();
+  card.title = panel.title.empty() ? plugin.name() : panel.title;
+  card.credits = panel.credits;
+  for (const std::string& line : format_record(instance.Save())) card.fields.push_back(parse_field_line(line));
+  return card;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int gallery_command(const GalleryOptions& options) {
+  // Ctrl-C ends the gallery between two modules the clean way: the
+  // temporary folder goes and the target stays as it was.
+  TerminationSignals signals;
+  auto check_signals = [] {
+    if (TerminationSignals::Requested()) throw failure("gallery interrupted; nothing was written");
+  };
+  GalleryFolder folder(options.dir, options.force);
+  const std::vector<ModuleFile> modules = all_modules();
+  if (modules.empty()) {
+    std::string folders;
+    for (const fs::path& f : module_folders()) folders += (folders.empty() ? "" : ", ") + f.string();
+    throw failure("no modules found (looked in: " + folders + ")");
+  }
+  const std::optional<WebProgram> web = find_web_program();
+
+  RecordingSetup recording;
+  recording.size = kGallerySize;
+  GalleryPageSetup page;
+  page.size = kGallerySize;
+  page.recordedSeconds = recording.seconds;
+  if (!web) {
+    std::string looked;
+    for (const fs::path& f : web_folders()) looked += (looked.empty() ? "" : ", ") + f.string();
+    std::fprintf(stderr, "umbra: no WebAssembly program of the modules (looked in: %s); the gallery shows recorded animations\n",
+                 looked.empty() ? "no folder" : looked.c_str());
+    page.recordedReason = "the WebAssembly build of the modules was not available when this gallery was made "
+                          "(build Umbra with emscripten installed to get live views)";
+  } else {
+    page.recordedReason = "those modules are not in the WebAssembly build";
+  }
+
+  std::vector<GalleryCard> cards;
+  Progress progress("gallery", static_cast<int64>(modules.size()));
+  for (const ModuleFile& module : modules) {
+    check_signals();
+    const std::unique_ptr<Plugin> plugin = Plugin::Load(module.file, module.name);
+    GalleryCard card = describe(*plugin);
+    card.live = web && contains(web->modules, module.name);
+    if (!card.live) {
+      std::error_code ec;
+      fs::create_directories(folder.work() / kPictureFolder, ec);
+      if (ec) throw failure("cannot make " + (folder.work() / kPictureFolder).string() + ": " + ec.message());
+      card.picture = std::string(kPictureFolder) + "/" + module.name + ".webp";
+      record_animation(*plugin, recording, folder.work() / card.picture);
+    }
+    cards.push_back(std::move(card));
+    progress.Update(static_cast<int64>(cards.size()));
+  }
+
+  bool anyLive = false;
+  for (const GalleryCard& card : cards) anyLive = anyLive || card.live;
+  for (size_t i = 0; i < kGalleryAssetCount; ++i)
+    write_file(folder.work() / kGalleryAssets[i].name, kGalleryAssets[i].data, kGalleryAssets[i].size);
+  if (anyLive) {
+    std::error_code ec;
+    fs::copy_file(web->script, folder.work() / kWebScript, ec);
+    if (ec) throw failure("cannot copy " + web->script.string() + ": " + ec.message());
+  }
+  write_file(folder.work() / "index.html", gallery_page(cards, page));
+  check_signals();
+  folder.Commit();
+
+  std::printf("%s\n", (folder.target() / "index.html").c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace umbra

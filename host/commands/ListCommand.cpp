@@ -1,0 +1,41 @@
+#include <cstdio>
+
+#include "commands/Commands.h"
+#include "base/HostError.h"
+#include "plugin/ModuleInstance.h"
+#include "plugin/ModuleLookup.h"
+#include "plugin/Plugin.h"
+
+namespace umbra {
+
+int list_command() {
+  const std::vector<ModuleFile> modules = all_modules();
+  int status = 0;
+  for (const ModuleFile& module : modules) {
+    try {
+      const std::unique_ptr<Plugin> plugin = Plugin::Load(module.file, module.name);
+      bool randomizable = false;
+      {
+        ModuleInstance instance(*plugin, BMessage());
+        const BMessage info = instance.Info();
+        if (info.FindBool("randomizable", &randomizable) != B_OK) randomizable = false;
+      }
+      std::printf("%s\t%s\trandomizable=%s\n", module.name.c_str(), module.file.c_str(),
+                  randomizable ? "yes" : "no");
+    } catch (const HostError& e) {
+      // One broken plug-in does not hide the others.
+      std::fflush(stdout);
+      std::fprintf(stderr, "umbra: %s\n", e.what());
+      status = 1;
+    }
+  }
+  if (modules.empty()) {
+    std::string folders;
+    for (const auto& folder : module_folders()) folders += (folders.empty() ? "" : ", ") + folder.string();
+    std::fprintf(stderr, "umbra: no modules found (looked in: %s)\n", folders.c_str());
+  }
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace umbra

@@ -1,0 +1,173 @@
+#include "gallery/GalleryPage.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace umbra {
+
+namespace {
+
+std::string escape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A path segment as a URL keeps it: unreserved bytes as they are, the rest
+// percent-encoded.
+std::string url_segment(const std::string& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string url_path(const std::string& path) {
+  std::string out;
+  size_t begin = 0;
+  while (true) {
+    const size_t slash = path.find('/', begin);
+    out += url_segment(path.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin));
+    if (slash == std::string::npos) break;
+    out += '/';
+    begin = slash + 1;
+  }
+  return out;
+}
+
+// "r g b a" as the colour picker's "#rrggbb" and the alpha it cannot show.
+bool colour_value(const std::string& value, std::string* hex, unsigned* alpha) {
+  unsigned r, g, b, a = 255;
+  char extra;
+  const int n = std::sscanf(value.c_str(), "%u %u %u %u %c", &r, &g, &b, &a, &extra);
+  if ((n != 3 && n != 4) || r > 255 || g > 255 || b > 255 || a > 255) return false;
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", r, g, b);
+  *hex = text;
+  *alpha = a;
+  return true;
+}
+
+void write_control(std::ostringstream& out, const GalleryField& field, bool live) {
+  const std::string name = escape(field.name);
+  const std::string type = escape(field.type);
+  const std::string common = " name=\"" + name + "\" data-type=\"" + type + "\"" + (live ? "" : " disabled");
+  std::string input;
+  std::string hex;
+  unsigned alpha = 255;
+  if (field.type == "int32") {
+    input = "<input type=\"number\" step=\"1\"" + common + " value=\"" + escape(field.value) + "\">";
+  } else if (field.type == "float" || field.type == "double") {
+    input = "<input type=\"number\" step=\"any\"" + common + " value=\"" + escape(field.value) + "\">";
+  } else if (field.type == "bool") {
+    input = "<input type=\"checkbox\"" + common + (field.value == "true" ? " checked" : "") + ">";
+  } else if (field.type == "color" && colour_value(field.value, &hex, &alpha)) {
+    input = "<input type=\"color\"" + common + " value=\"" + hex + "\" data-alpha=\"" + std::to_string(alpha) + "\">";
+  } else {
+    // Fields the page has no control for go back to the module unchanged.
+    out << "      <input type=\"hidden\"" << common << " value=\"" << escape(field.value) << "\">\n";
+    return;
+  }
+  out << "      <label><span>" << name << "</span>" << input << "</label>\n";
+}
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
+}
+
+void write_card(std::ostringstream& out, const GalleryCard& card, const GalleryPageSetup& setup) {
+  const std::string module = escape(card.module);
+  const std::string w = std::to_string(setup.size.width), h = std::to_string(setup.size.height);
+  out << "  <article class=\"card\" data-module=\"" << module << "\"" << (card.live ? " data-live" : "") << ">\n";
+  out << "    <h2 class=\"title\">" << escape(card.title) << "</h2>\n";
+  out << "    <div class=\"view\">";
+  if (card.live) {
+    out << "<canvas width=\"" << w << "\" height=\"" << h << "\" aria-label=\"" << module
+        << " running live\"></canvas>";
+  } else {
+    out << "<img src=\"" << escape(url_path(card.picture)) << "\" width=\"" << w << "\" height=\"" << h
+        << "\" alt=\"" << module << ", recorded\">";
+  }
+  out << "</div>\n";
+  out << "    <p class=\"kind\">"
+      << (card.live ? "Live: the module's own code, compiled to WebAssembly"
+                    : "Recorded animation, the first " + seconds_text(setup.recordedSeconds) + " seconds")
+      << "</p>\n";
+  out << "    <p class=\"credits\">" << escape(card.credits) << "</p>\n";
+  out << "    <form class=\"settings\" aria-label=\"Settings of " << module << "\">\n";
+  for (const GalleryField& field : card.fields) write_control(out, field, card.live);
+  out << "    </form>\n";
+  out << "    <p class=\"status\" aria-live=\"polite\"></p>\n";
+  out << "  </article>\n";
+}
+
+}  // namespace
+
+GalleryField parse_field_line(const std::string& line) {
+  GalleryField field;
+  const size_t first = line.find(' ');
+  field.name = line.substr(0, first);
+  if (first == std::string::npos) return field;
+  const size_t second = line.find(' ', first + 1);
+  field.type = line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  if (second != std::string::npos) field.value = line.substr(second + 1);
+  return field;
+}
+
+std::string gallery_page(const std::vector<GalleryCard>& cards, const GalleryPageSetup& setup) {
+  size_t live = 0;
+  for (const GalleryCard& card : cards) live += card.live ? 1 : 0;
+  const size_t recorded = cards.size() - live;
+
+  std::ostringstream out;
+  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      << "<meta name=\"generator\" content=\"umbra gallery\">\n"
+      << "<title>Umbra gallery</title>\n"
+      << "<link rel=\"icon\" href=\"data:,\">\n"
+      << "<link rel=\"stylesheet\" href=\"gallery.css\">\n</head>\n";
+  out << "<body data-live=\"" << live << "\" data-recorded=\"" << recorded << "\">\n<header>\n<h1>Umbra</h1>\n";
+  out << "<p>Animated screen-saver modules, " << cards.size() << " in this gallery, each at "
+      << setup.size.width << " &times; " << setup.size.height << " with its default settings.</p>\n";
+  if (live > 0) {
+    out << "<p class=\"notice\" id=\"live-notice\">The live views run each module's own code, compiled to "
+           "WebAssembly. Change a setting and its module restarts with it; views off screen pause. Moving the "
+           "pointer or pressing a key counts as user input, which ends a module's erase transition early, as "
+           "it would end a screen saver.</p>\n";
+    out << "<noscript><p class=\"notice\">The live views need JavaScript.</p></noscript>\n";
+  }
+  if (recorded > 0) {
+    out << "<p class=\"notice\" id=\"recorded-notice\">" << (live == 0 ? "These are recorded animations" : "Some cards are recorded animations")
+        << " (animated WebP, the first " << seconds_text(setup.recordedSeconds)
+        << " seconds of each module), not live views: " << escape(setup.recordedReason) << ".</p>\n";
+  }
+  out << "<p id=\"failure\" hidden></p>\n</header>\n<main class=\"cards\">\n";
+  for (const GalleryCard& card : cards) write_card(out, card, setup);
+  out << "</main>\n<script src=\"gallery.js\"></script>\n";
+  if (live > 0) out << "<script src=\"umbra-web.js\"></script>\n";
+  out << "</body>\n</html>\n";
+  return out.str();
+}
+
+}  // namespace umbra

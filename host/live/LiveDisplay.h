@@ -1,0 +1,41 @@
+// Where a live run shows its pictures and hears its input: a window of our
+// own (LiveWindow) or another program's window (ForeignWindow).
+#pragma once
+
+#include "Canvas.h"
+#include "SupportDefs.h"
+#include "base/ViewSize.h"
+
+namespace umbra {
+
+// What happened since the last look, as the run loop needs to know it.
+struct DisplayEvents {
+  bool quit = false;      // Esc, q, the window closed or went away
+  bool next = false;      // n: the next module of a random run
+  bool key = false;       // any other key, or a mouse button
+  bool pointer = false;   // the pointer moved
+  int32 pointerX = 0;     // where it is now, on the screen
+  int32 pointerY = 0;
+  bool resized = false;   // the client area changed size
+  bool redraw = false;    // what the display shows was lost (exposed)
+};
+
+class LiveDisplay {
+ public:
+  virtual ~LiveDisplay() = default;
+
+  // The client area now, in pixels.
+  virtual ViewSize Size() const = 0;
+  // Shows the picture over the whole client area: as it is when the sizes
+  // match, else scaled to fit, keeping its shape, on black.
+  virtual void Show(const Canvas& picture) = 0;
+  // Takes the events that have arrived, first waiting up to `wait` µs for
+  // one, and adds what they say to `events`. Never waits longer than asked.
+  virtual void Pump(bigtime_t wait, DisplayEvents* events) = 0;
+  // Pictures per second the display shows at most.
+  virtual double RefreshRate() const = 0;
+  // Where the pointer is on the screen; false when that cannot be known.
+  virtual bool PointerPosition(int32* x, int32* y) const = 0;
+};
+
+}  // namespace umbra

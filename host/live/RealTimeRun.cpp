@@ -1,0 +1,167 @@
+#include "live/RealTimeRun.h"
+
+#include <algorithm>
+
+#include "Screen.h"
+#include "run/ScreenPicture.h"
+#include "base/TerminationSignals.h"
+#include "run/TickSchedule.h"
+
+namespace umbra {
+
+namespace {
+constexpr int32 kPreviewScreenWidth = 640;
+constexpr int32 kPreviewScreenHeight = 480;
+}  // namespace
+
+void RealTimeRun::SyncWindow::Sync() {
+  fRun->fPending = true;
+  fRun->ShowIfDue();
+}
+
+RealTimeRun::RealTimeRun(const RealTimeRunSetup& setup)
+    : fSetup(setup), fClock([this](bigtime_t wait) { Service(wait); }), fWindow(this) {
+  const double rate = std::clamp(fSetup.display->RefreshRate(), 1.0, 1000.0);
+  fFrameInterval = static_cast<bigtime_t>(1000000.0 / rate);
+  if (fSetup.preview) {
+    fPreviewScreen = std::make_unique<Canvas>(
+        fSetup.screen ? *fSetup.screen : builtin_screen_picture(kPreviewScreenWidth, kPreviewScreenHeight));
+  }
+  fHavePointer = fSetup.display->PointerPosition(&fPointerX, &fPointerY);
+  set_clock(&fClock);
+}
+
+RealTimeRun::~RealTimeRun() {
+  set_screen_picture(nullptr);
+  set_clock(nullptr);
+}
+
+std::unique_ptr<SaverView> RealTimeRun::MakeView(ViewSize size) {
+  std::unique_ptr<SaverView> view;
+  if (fPreviewScreen) {
+    view = std::make_unique<SaverView>(size.width, size.height, *fPreviewScreen);
+    set_screen_picture(fPreviewScreen.get());
+  } else {
+    // The screen of a full-size run is the view itself, as it starts out.
+    view = std::make_unique<SaverView>(size.width, size.height,
+                                       fSetup.screen ? *fSetup.screen : builtin_screen_picture(size.width, size.height));
+    set_screen_picture(&view->canvas());
+  }
+  view->view().SetWindow(&fWindow);
+  return view;
+}
+
+LiveEnding RealTimeRun::Run(BScreenSaver& saver, bigtime_t limit) {
+  fEnded = false;
+  fClock.EndEnding();
+  const bigtime_t runStart = LiveClock::Now();
+  const bigtime_t deadline = limit > 0 ? runStart + limit : 0;
+  ViewSize size = fSetup.preview ? kPreviewViewSize : fSetup.display->Size();
+  for (;;) {
+    std::unique_ptr<SaverView> view = MakeView(size);
+    fView = view.get();
+    fResizedAt = -1;
+    view->Start(saver, fSetup.preview);
+    fPending = true;
+    ShowIfDue();
+    bigtime_t start = LiveClock::Now();
+    int32 frame = 0;
+    bool resize = false;
+    for (;;) {
+      // Until the next Draw is due, look after the display.
+      bigtime_t now = LiveClock::Now();
+      while (!fEnded) {
+        if (deadline > 0 && now >= deadline) {
+          End(LiveEnding::kTimeUp);
+          break;
+        }
+        if ((resize = ResizeDue(now))) break;
+        if (now >= start) break;
+        bigtime_t wait = std::min(start - now, LiveClock::kSlice);
+        if (deadline > 0) wait = std::min(wait, deadline - now);
+        Service(wait);
+        now = LiveClock::Now();
+      }
+      if (fEnded || resize) break;
+      view->Draw(saver, frame);
+      frame = frame == INT32_MAX ? 0 : frame + 1;
+      fPending = true;
+      ShowIfDue();
+      start = next_draw_start(start, LiveClock::Now(), saver.TickSize());
+    }
+    view->Stop(saver);
+    fView = nullptr;
+    if (fEnded || !resize) break;
+    size = fSetup.display->Size();
+  }
+  set_screen_picture(nullptr);
+  return fEnding;
+}
+
+bool RealTimeRun::ResizeDue(bigtime_t now) const {
+  if (fSetup.preview || fResizedAt < 0 || now - fResizedAt < kResizeSettle || !fView) return false;
+  const ViewSize size = fSetup.display->Size();
+  return size.width != fView->canvas().width() || size.height != fView->canvas().height();
+}
+
+void RealTimeRun::Service(bigtime_t wait) {
+  if (TerminationSignals::Requested()) End(LiveEnding::kQuit);
+  ShowIfDue();
+  if (fPending && fView) wait = std::min(wait, std::max<bigtime_t>(0, fLastShown + fFrameInterval - LiveClock::Now()));
+  if (fEnded) wait = 0;
+  DisplayEvents events;
+  fSetup.display->Pump(wait, &events);
+  Handle(events);
+  if (TerminationSignals::Requested()) End(LiveEnding::kQuit);
+  ShowIfDue();
+}
+
+void RealTimeRun::Handle(const DisplayEvents& events) {
+  bool input = events.key || events.next;
+  const bool next = events.next && fSetup.switchable;
+  if (events.pointer) {
+    if (!fSetup.endOnInput) {
+      input = true;
+    } else if (!fHavePointer) {
+      fHavePointer = true;
+      fPointerX = events.pointerX;
+      fPointerY = events.pointerY;
+    } else {
+      const int64 dx = events.pointerX - fPointerX, dy = events.pointerY - fPointerY;
+      if (dx * dx + dy * dy > static_cast<int64>(kPointerSlack) * kPointerSlack) input = true;
+    }
+  }
+  if (input) fClock.NoteUserInput();
+  if (events.quit || (input && fSetup.endOnInput)) End(LiveEnding::kQuit);
+  if (next) End(LiveEnding::kNext);
+  if (events.resized) fResizedAt = LiveClock::Now();
+  if (events.resized || events.redraw) fPending = true;
+}
+
+void RealTimeRun::End(LiveEnding ending) {
+  if (fEnded) {
+    // A quit outweighs a switch asked for before it.
+    if (ending == LiveEnding::kQuit) fEnding = ending;
+    return;
+  }
+  fEnded = true;
+  fEnding = ending;
+  // Long transitions see this as input and stop early; snoozes return at once.
+  fClock.BeginEnding();
+}
+
+void RealTimeRun::ShowIfDue() {
+  if (!fPending || !fView) return;
+  const bigtime_t now = LiveClock::Now();
+  if (now - fLastShown < fFrameInterval) return;
+  fLastShown = now;
+  Present();
+}
+
+void RealTimeRun::Present() {
+  fPending = false;
+  const Canvas& view = fView->canvas();
+  fSetup.display->Show(fSetup.frame ? fSetup.frame(view) : view);
+}
+
+}  // namespace umbra

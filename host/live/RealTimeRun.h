@@ -1,0 +1,104 @@
+// A module on screen in real time: the live counterpart of OfflineRun.
+//
+// Draw follows the tick schedule on the real clock, sleeping in between (no
+// busy waiting); the picture goes to the display when the module Syncs,
+// after each Draw and while it waits, at most at the display's rate. Input,
+// window closing and termination signals are seen as they come, also inside
+// a long Draw (through snooze and idle_time). A resized window ends the run
+// on the old view and starts one on a view of the new size.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "Canvas.h"
+#include "live/LiveClock.h"
+#include "live/LiveDisplay.h"
+#include "run/SaverView.h"
+#include "ScreenSaver.h"
+#include "base/ViewSize.h"
+#include "Window.h"
+
+namespace umbra {
+
+// The view of a preview run, shown scaled up.
+constexpr ViewSize kPreviewViewSize{160, 120};
+
+struct RealTimeRunSetup {
+  LiveDisplay* display = nullptr;
+  bool preview = false;
+  // A screen saver: any key, button or move of the pointer by more than a
+  // few pixels ends the run.
+  bool endOnInput = false;
+  // n ends the run with kNext (a random run's next module); else n is a key
+  // like any other.
+  bool switchable = false;
+  // "The screen": the desktop captured before the window appeared, or the
+  // --screen picture; nullptr for the built-in picture.
+  const Canvas* screen = nullptr;
+  // What the display shows of the view; the view itself when empty.
+  std::function<const Canvas&(const Canvas& view)> frame;
+};
+
+enum class LiveEnding {
+  kQuit,    // Esc, q, the window closed, a termination signal, or input in full screen
+  kNext,    // n: the next module, please
+  kTimeUp,  // the run's time limit passed
+};
+
+class RealTimeRun {
+ public:
+  // Installs the live clock; the display must outlive the run.
+  explicit RealTimeRun(const RealTimeRunSetup& setup);
+  // Puts the real clock back and withdraws the screen picture.
+  ~RealTimeRun();
+  RealTimeRun(const RealTimeRun&) = delete;
+  RealTimeRun& operator=(const RealTimeRun&) = delete;
+
+  // StartSaver, Draw 0, 1, 2 … and StopSaver, on as many views as resizing
+  // makes, until the run ends; `limit` µs of wall time when more than 0.
+  LiveEnding Run(BScreenSaver& saver, bigtime_t limit = 0);
+
+  // Pixels farther than this from where the pointer was at the start end a
+  // full-screen run.
+  static constexpr int32 kPointerSlack = 5;
+  // A window that keeps its new size this long gets a view of that size.
+  static constexpr bigtime_t kResizeSettle = 150000;
+
+ private:
+  // The window every view of the run lives in: a view's Sync shows the
+  // picture.
+  class SyncWindow : public BWindow {
+   public:
+    explicit SyncWindow(RealTimeRun* run) : BWindow(BRect(0, 0, 0, 0)), fRun(run) {}
+    void Sync() override;
+
+   private:
+    RealTimeRun* fRun;
+  };
+
+  void Service(bigtime_t wait);
+  void Handle(const DisplayEvents& events);
+  void End(LiveEnding ending);
+  bool Ended() const { return fEnded; }
+  bool ResizeDue(bigtime_t now) const;
+  void Present();
+  void ShowIfDue();
+  std::unique_ptr<SaverView> MakeView(ViewSize size);
+
+  RealTimeRunSetup fSetup;
+  LiveClock fClock;
+  SyncWindow fWindow;
+  std::unique_ptr<Canvas> fPreviewScreen;  // a preview's screen, apart from its view
+  SaverView* fView = nullptr;               // the view now running
+  bigtime_t fFrameInterval;
+  bigtime_t fLastShown = 0;
+  bool fPending = false;                    // the view changed since it was last shown
+  bool fEnded = false;
+  LiveEnding fEnding = LiveEnding::kQuit;
+  bigtime_t fResizedAt = -1;
+  bool fHavePointer = false;
+  int32 fPointerX = 0, fPointerY = 0;
+};
+
+}  // namespace umbra

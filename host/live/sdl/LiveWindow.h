@@ -1,0 +1,51 @@
+// A window of our own for live runs (SDL2): resizable, or full screen with
+// the pointer hidden. Only the tiles that changed since the last picture go
+// to the display, so a module that changes little costs little.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "live/LiveDisplay.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace umbra {
+
+class LiveWindow : public LiveDisplay {
+ public:
+  struct Options {
+    std::string title;
+    ViewSize size;            // of the client area; ignored in full screen
+    bool fullscreen = false;  // the whole main display, pointer hidden, input grabbed
+  };
+
+  // Throws a HostError (status 1) naming the cause when no window can be
+  // opened.
+  explicit LiveWindow(const Options& options);
+  ~LiveWindow() override;
+  LiveWindow(const LiveWindow&) = delete;
+  LiveWindow& operator=(const LiveWindow&) = delete;
+
+  ViewSize Size() const override;
+  void Show(const Canvas& picture) override;
+  void Pump(bigtime_t wait, DisplayEvents* events) override;
+  double RefreshRate() const override { return fRefreshRate; }
+  bool PointerPosition(int32* x, int32* y) const override;
+
+ private:
+  void Handle(const void* event, DisplayEvents* events);
+
+  SDL_Window* fWindow = nullptr;
+  double fRefreshRate = 60;
+  // What the window shows now, to find the tiles that changed.
+  std::vector<pixel_t> fShown;
+  SDL_Surface* fShownSurface = nullptr;
+  int32 fShownWidth = 0, fShownHeight = 0;
+  bool fWholeWindow = true;  // the next picture goes out whole (exposed, resized)
+  std::unique_ptr<Canvas> fFitted;  // a picture of another size, fitted to the window
+};
+
+}  // namespace umbra

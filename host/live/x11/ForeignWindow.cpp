@@ -1,0 +1,156 @@
+#include "live/x11/ForeignWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "base/HostError.h"
+#include "live/PictureFit.h"
+
+namespace umbra {
+
+namespace {
+
+// The last error the server reported on our requests. The window belongs to
+// someone else and may vanish at any moment; that must end the run, not the
+// program (Xlib's own handler would exit).
+int g_lastError = 0;
+
+int note_error(Display*, XErrorEvent* event) {
+  g_lastError = event->error_code;
+  return 0;
+}
+
+}  // namespace
+
+unsigned long parse_window_id(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || v == 0 || v > 0xFFFFFFFFull)
+    throw usage_error("bad --window-id \"" + text + "\": expected an X11 window id such as 0x2a00007");
+  return static_cast<unsigned long>(v);
+}
+
+ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
+  Display* d = fDisplay.get();
+  XSetErrorHandler(note_error);
+  char idText[32];
+  std::snprintf(idText, sizeof idText, "0x%lx", id);
+  g_lastError = 0;
+  XWindowAttributes attributes;
+  const Status ok = XGetWindowAttributes(d, id, &attributes);
+  XSync(d, False);
+  if (!ok || g_lastError != 0)
+    throw failure(std::string("no window with id ") + idText + " on display " + DisplayString(d));
+  if (attributes.visual->c_class != TrueColor || (attributes.depth != 24 && attributes.depth != 32))
+    throw failure(std::string("window ") + idText + " has a visual other than 24- or 32-bit TrueColor");
+  fSize = ViewSize{std::max(attributes.width, 1), std::max(attributes.height, 1)};
+  fDepth = attributes.depth;
+  fVisual = attributes.visual;
+  fFormat = std::make_unique<XPixelFormat>(attributes.visual->red_mask, attributes.visual->green_mask,
+                                           attributes.visual->blue_mask);
+  // Size changes, its end, and when what we drew was lost.
+  XSelectInput(d, id, StructureNotifyMask | ExposureMask);
+  fGC = XCreateGC(d, id, 0, nullptr);
+  XSync(d, False);
+  if (g_lastError != 0) throw failure(std::string("cannot draw into window ") + idText);
+}
+
+ForeignWindow::~ForeignWindow() {
+  Display* d = fDisplay.get();
+  if (fImage) {
+    fImage->data = nullptr;  // the buffer is ours
+    XDestroyImage(fImage);
+  }
+  if (fGC) XFreeGC(d, static_cast<GC>(fGC));
+  if (!fGone) XSelectInput(d, fWindow, NoEventMask);
+  XSync(d, False);
+}
+
+bool ForeignWindow::Gone() {
+  if (g_lastError == BadWindow || g_lastError == BadDrawable) fGone = true;
+  return fGone;
+}
+
+void ForeignWindow::Show(const Canvas& picture) {
+  if (Gone()) return;
+  Display* d = fDisplay.get();
+  const int32 w = fSize.width, h = fSize.height;
+  const Canvas* source = &picture;
+  if (picture.width() != w || picture.height() != h) {
+    if (!fFitted || fFitted->width() != w || fFitted->height() != h) fFitted = std::make_unique<Canvas>(w, h);
+    fit_picture_onto(picture, fFitted.get());
+    source = fFitted.get();
+  }
+  if (!fImage || fImage->width != w || fImage->height != h) {
+    if (fImage) {
+      fImage->data = nullptr;
+      XDestroyImage(fImage);
+    }
+    fBuffer.assign(static_cast<size_t>(w) * h, 0);
+    fImage = XCreateImage(d, static_cast<Visual*>(fVisual), static_cast<unsigned>(fDepth), ZPixmap, 0,
+                          reinterpret_cast<char*>(fBuffer.data()), static_cast<unsigned>(w),
+                          static_cast<unsigned>(h), 32, w * 4);
+    if (!fImage) return;
+    // Our pixel values in our own byte order; Xlib swaps them if the server
+    // wants the other one.
+    fImage->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+  }
+  if (fImage->bits_per_pixel != 32) return;
+  for (int32 y = 0; y < h; ++y) {
+    const pixel_t* in = source->row(y);
+    uint32_t* out = fBuffer.data() + static_cast<size_t>(y) * w;
+    for (int32 x = 0; x < w; ++x) out[x] = fFormat->ToX(in[x]);
+  }
+  XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, 0, 0, 0, 0, static_cast<unsigned>(w),
+            static_cast<unsigned>(h));
+  XFlush(d);
+}
+
+void ForeignWindow::Pump(bigtime_t wait, DisplayEvents* events) {
+  Display* d = fDisplay.get();
+  if (XPending(d) == 0 && wait > 0) {
+    pollfd fd{ConnectionNumber(d), POLLIN, 0};
+    if (wait >= 1000) {
+      poll(&fd, 1, static_cast<int>(std::min<bigtime_t>(wait / 1000, 1000000)));
+    } else {
+      const timespec ts{0, static_cast<long>(wait) * 1000};
+      ppoll(&fd, 1, &ts, nullptr);
+    }
+  }
+  Handle(events);
+}
+
+void ForeignWindow::Handle(DisplayEvents* events) {
+  Display* d = fDisplay.get();
+  while (XPending(d) > 0) {
+    XEvent event;
+    XNextEvent(d, &event);
+    if (event.xany.window != fWindow) continue;
+    switch (event.type) {
+      case ConfigureNotify:
+        if (event.xconfigure.width != fSize.width || event.xconfigure.height != fSize.height) {
+          fSize = ViewSize{std::max(event.xconfigure.width, 1), std::max(event.xconfigure.height, 1)};
+          events->resized = true;
+        }
+        events->redraw = true;
+        break;
+      case Expose:
+        events->redraw = true;
+        break;
+      case DestroyNotify:
+        fGone = true;
+        break;
+      case UnmapNotify:
+      default:
+        break;
+    }
+  }
+  if (Gone()) events->quit = true;
+}
+
+}  // namespace umbra

@@ -1,0 +1,53 @@
+// A window another program made, given by its X11 id, that a live run draws
+// into (as video players embed a visualisation). Its owner keeps its input;
+// the run ends when the window goes away or the host is told to stop.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "live/LiveDisplay.h"
+#include "live/x11/XDisplay.h"
+#include "live/x11/XPixelFormat.h"
+
+struct _XImage;
+
+namespace umbra {
+
+// "0x2a00007" or "44040199"; a usage error for anything else.
+unsigned long parse_window_id(const std::string& text);
+
+class ForeignWindow : public LiveDisplay {
+ public:
+  // Throws a HostError (status 1) when there is no display, no window of
+  // that id, or the window's visual is not TrueColor.
+  explicit ForeignWindow(unsigned long id);
+  ~ForeignWindow() override;
+  ForeignWindow(const ForeignWindow&) = delete;
+  ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+  ViewSize Size() const override { return fSize; }
+  void Show(const Canvas& picture) override;
+  void Pump(bigtime_t wait, DisplayEvents* events) override;
+  double RefreshRate() const override { return 60; }
+  bool PointerPosition(int32*, int32*) const override { return false; }
+
+ private:
+  void Handle(DisplayEvents* events);
+  bool Gone();
+
+  XDisplay fDisplay;
+  unsigned long fWindow;
+  ViewSize fSize;
+  int fDepth = 24;
+  void* fVisual = nullptr;
+  void* fGC = nullptr;
+  std::unique_ptr<XPixelFormat> fFormat;
+  std::unique_ptr<Canvas> fFitted;
+  std::vector<uint32_t> fBuffer;  // the X image's pixels
+  _XImage* fImage = nullptr;
+  bool fGone = false;
+};
+
+}  // namespace umbra

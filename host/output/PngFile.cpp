@@ -1,0 +1,76 @@
+#include "output/PngFile.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/HostError.h"
+
+namespace umbra {
+
+Canvas read_png(const std::filesystem::path& file) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  auto fail = [&](const std::string& cause) {
+    png_image_free(&image);
+    return failure("cannot read picture " + file.string() + ": " + cause);
+  };
+  if (!png_image_begin_read_from_file(&image, file.c_str())) throw fail(image.message);
+  if (image.width < 1 || image.height < 1 || image.width > 16384 || image.height > 16384)
+    throw fail("size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+               " is out of range (1 to 16384 per side)");
+  image.format = PNG_FORMAT_RGBA;  // the canvas's byte order
+  Canvas canvas(static_cast<int32>(image.width), static_cast<int32>(image.height));
+  if (!png_image_finish_read(&image, nullptr, canvas.pixels(), 0, nullptr)) throw fail(image.message);
+  const size_t count = static_cast<size_t>(canvas.width()) * canvas.height();
+  uint8* bytes = reinterpret_cast<uint8*>(canvas.pixels());
+  for (size_t i = 0; i < count; ++i, bytes += 4) {
+    const unsigned alpha = bytes[3];
+    if (alpha == 255) continue;
+    for (int c = 0; c < 3; ++c) bytes[c] = static_cast<uint8>((bytes[c] * alpha + 127) / 255);
+    bytes[3] = 255;
+  }
+  return canvas;
+}
+
+namespace {
+
+// Kept free of C++ objects: libpng reports errors by longjmp.
+bool write_rows(std::FILE* out, png_uint_32 width, png_uint_32 height, const pixel_t* pixels) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  // The canvas keeps a fourth byte per pixel; libpng drops it as it writes.
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + static_cast<size_t>(y) * width));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool write_png(std::FILE* out, const Canvas& canvas) {
+  if (!write_rows(out, static_cast<png_uint_32>(canvas.width()), static_cast<png_uint_32>(canvas.height()),
+                  canvas.pixels()))
+    return false;
+  return std::ferror(out) == 0;
+}
+
+}  // namespace umbra

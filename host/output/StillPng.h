@@ -1,0 +1,24 @@
+// The last frame of a render as a PNG file.
+#pragma once
+
+#include <filesystem>
+
+#include "base/AtomicFile.h"
+#include "output/FrameSink.h"
+
+namespace umbra {
+
+class StillPng : public FrameSink {
+ public:
+  StillPng(const std::filesystem::path& file, int64 count);
+  void Add(const Canvas& frame, int64 index, bigtime_t time) override;
+  void Finish(bigtime_t end) override;
+
+ private:
+  AtomicFile fFile;
+  int64 fCount;
+  bool fWritten = false;
+  bool fFailed = false;
+};
+
+}  // namespace umbra

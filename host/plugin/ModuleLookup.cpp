@@ -1,0 +1,99 @@
+#include "plugin/ModuleLookup.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+
+#include "base/HostError.h"
+
+namespace fs = std::filesystem;
+
+namespace umbra {
+
+namespace {
+
+constexpr const char* kPluginExtension = ".so";
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void add_unique(std::vector<fs::path>* folders, const fs::path& folder) {
+  if (folder.empty()) return;
+  const fs::path clean = folder.lexically_normal();
+  if (std::find(folders->begin(), folders->end(), clean) == folders->end()) folders->push_back(clean);
+}
+
+// The installation's module folder relative to this program's prefix
+// (<prefix>/bin/umbra → <prefix>/lib/.../umbra/modules), so that a moved
+// installation still finds its plug-ins.
+fs::path installed_module_folder() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || !exe.has_parent_path()) return {};
+  return exe.parent_path().parent_path() / UMBRA_INSTALL_MODULE_RELDIR;
+}
+
+}  // namespace
+
+std::vector<fs::path> module_folders() {
+  std::vector<fs::path> folders;
+  if (const char* env = std::getenv("UMBRA_MODULE_PATH")) {
+    const std::string path = env;
+    size_t begin = 0;
+    while (begin <= path.size()) {
+      size_t end = path.find(':', begin);
+      if (end == std::string::npos) end = path.size();
+      add_unique(&folders, path.substr(begin, end - begin));
+      begin = end + 1;
+    }
+  }
+  // An installed program finds its own installation's plug-ins before those
+  // of the tree it was built in; in the build tree that folder is missing.
+  add_unique(&folders, installed_module_folder());
+  add_unique(&folders, UMBRA_BUILD_MODULE_DIR);
+  add_unique(&folders, UMBRA_INSTALL_MODULE_DIR);
+  return folders;
+}
+
+ModuleFile find_module(const std::string& nameOrPath) {
+  if (nameOrPath.empty()) throw usage_error("empty module name");
+  if (nameOrPath.find('/') != std::string::npos || ends_with(nameOrPath, kPluginExtension)) {
+    const fs::path file = nameOrPath;
+    std::string name = file.filename().string();
+    if (ends_with(name, kPluginExtension)) name.resize(name.size() - std::string(kPluginExtension).size());
+    return ModuleFile{name, file};
+  }
+  std::string searched;
+  for (const fs::path& folder : module_folders()) {
+    const fs::path file = folder / (nameOrPath + kPluginExtension);
+    std::error_code ec;
+    if (fs::exists(file, ec)) return ModuleFile{nameOrPath, file};
+    searched += (searched.empty() ? "" : ", ") + folder.string();
+  }
+  throw failure("no module named \"" + nameOrPath + "\" (looked in: " + searched +
+                "; see 'umbra list')");
+}
+
+std::vector<ModuleFile> all_modules() {
+  std::map<std::string, fs::path> found;
+  for (const fs::path& folder : module_folders()) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) continue;
+    for (const fs::directory_entry& entry : it) {
+      const std::string file = entry.path().filename().string();
+      if (!ends_with(file, kPluginExtension) || file.size() == std::string(kPluginExtension).size()) continue;
+      std::error_code kind;
+      if (entry.is_directory(kind)) continue;
+      const std::string name = file.substr(0, file.size() - std::string(kPluginExtension).size());
+      found.emplace(name, entry.path());  // keeps an earlier folder's entry
+    }
+  }
+  std::vector<ModuleFile> modules;
+  for (const auto& [name, file] : found) modules.push_back(ModuleFile{name, file});
+  return modules;
+}
+
+}  // namespace umbra

@@ -1,0 +1,50 @@
+#include "run/SaverView.h"
+
+#include "run/ScreenPicture.h"
+#include "Trace.h"
+#include "run/TraceMute.h"
+
+namespace umbra {
+
+namespace {
+const rgb_color kWhite{255, 255, 255, 255};
+const rgb_color kBlack{0, 0, 0, 255};
+}  // namespace
+
+SaverView::SaverView(int32 width, int32 height, const Canvas& screen) : SaverView(width, height) {
+  show_picture(screen, &fCanvas);
+}
+
+SaverView::SaverView(int32 width, int32 height)
+    : fCanvas(width, height), fWindow(BRect(0, 0, width - 1, height - 1)) {
+  TraceMute mute;  // the host's own setup is no call of the module
+  fView = std::make_unique<BView>(BRect(0, 0, width - 1, height - 1), "umbra", B_FOLLOW_LEFT_TOP,
+                                  B_WILL_DRAW);
+  fView->SetCanvas(&fCanvas);
+  fView->SetWindow(&fWindow);
+  fView->SetHighColor(kWhite);
+  fView->SetLowColor(kBlack);
+  paint_builtin_screen(&fCanvas);
+}
+
+SaverView::~SaverView() = default;
+
+status_t SaverView::Start(BScreenSaver& saver, bool preview) {
+  if (trace::active()) trace::line("start %d %d %d", fCanvas.width(), fCanvas.height(), preview ? 1 : 0);
+  fView->ClearViewColorSet();
+  const status_t status = saver.StartSaver(fView.get(), preview);
+  if (fView->ViewColorSet()) fCanvas.Fill(pack_opaque(fView->ViewColor()));
+  return status;
+}
+
+void SaverView::Draw(BScreenSaver& saver, int32 frame) {
+  if (trace::active()) trace::line("draw %d", frame);
+  saver.Draw(fView.get(), frame);
+}
+
+void SaverView::Stop(BScreenSaver& saver) {
+  if (trace::active()) trace::line("stop");
+  saver.StopSaver();
+}
+
+}  // namespace umbra
