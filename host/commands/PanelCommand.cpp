@@ -15,7 +15,7 @@
 #include "output/PngFile.h"
 #include "live/RealTimeRun.h"
 #include "settings/RecordFormat.h"
-#include "settings/RunRecord.h"
+#include "commands/RunRecord.h"
 #include "base/TerminationSignals.h"
 #include "panel/TextPainter.h"
 #include "View.h"

@@ -10,7 +10,7 @@
 #include "plugin/Plugin.h"
 #include "output/PngFile.h"
 #include "base/Progress.h"
-#include "settings/RunRecord.h"
+#include "commands/RunRecord.h"
 
 namespace umbra {
 

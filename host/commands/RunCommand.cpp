@@ -16,7 +16,7 @@
 #include "plugin/Plugin.h"
 #include "output/PngFile.h"
 #include "live/RealTimeRun.h"
-#include "settings/RunRecord.h"
+#include "commands/RunRecord.h"
 #include "settings/SettingArgument.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredRecord.h"

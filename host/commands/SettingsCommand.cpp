@@ -5,7 +5,7 @@
 #include "plugin/ModuleLookup.h"
 #include "plugin/Plugin.h"
 #include "settings/RecordFormat.h"
-#include "settings/RunRecord.h"
+#include "commands/RunRecord.h"
 #include "settings/SettingArgument.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredRecord.h"

@@ -11,7 +11,7 @@
 #include "plugin/Plugin.h"
 #include "output/PngFile.h"
 #include "settings/RecordFormat.h"
-#include "settings/RunRecord.h"
+#include "commands/RunRecord.h"
 #include "Trace.h"
 
 namespace umbra {

@@ -22,7 +22,7 @@
 #include "CaseRunner.h"
 #include "base/HostError.h"
 #include "plugin/Plugin.h"
-#include "settings/RunRecord.h"
+#include "commands/RunRecord.h"
 #include "settings/SettingsStore.h"
 #include "SweepCase.h"
 

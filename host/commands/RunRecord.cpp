@@ -1,4 +1,4 @@
-#include "settings/RunRecord.h"
+#include "commands/RunRecord.h"
 
 #include <cstdio>
 
