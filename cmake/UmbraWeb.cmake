@@ -1,5 +1,5 @@
-# The gallery: the page's own files compiled into `umbra`, and the
-# WebAssembly program (web/) built with emscripten where it is installed.
+# The gallery's WebAssembly program (web/), built with emscripten where it
+# is installed.
 #
 # UMBRA_WEB: AUTO (the default) builds the program when emcmake is found and
 # the build is not a sanitizer build (the program does not depend on how the
@@ -7,28 +7,6 @@
 # recorded animations.
 set(UMBRA_WEB AUTO CACHE STRING "Build the gallery's WebAssembly program: AUTO, ON or OFF")
 set_property(CACHE UMBRA_WEB PROPERTY STRINGS AUTO ON OFF)
-
-set(UMBRA_BUILD_WEB_DIR "${CMAKE_BINARY_DIR}/web")
-set(UMBRA_INSTALL_WEB_RELDIR "${CMAKE_INSTALL_DATADIR}/umbra/web")
-set(UMBRA_INSTALL_WEB_DIR "${CMAKE_INSTALL_FULL_DATADIR}/umbra/web")
-
-# The page's script and styles, as a table the host writes out.
-set(gallery_page_files "${PROJECT_SOURCE_DIR}/web/page/gallery.js" "${PROJECT_SOURCE_DIR}/web/page/gallery.css")
-set(gallery_assets_source "${CMAKE_BINARY_DIR}/generated/GalleryAssets.cpp")
-add_custom_command(
-  OUTPUT "${gallery_assets_source}"
-  COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${gallery_assets_source}" "-DFILES=${gallery_page_files}"
-          -P "${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake"
-  DEPENDS ${gallery_page_files} "${PROJECT_SOURCE_DIR}/cmake/EmbedFiles.cmake"
-  COMMENT "Embedding the gallery page's files"
-  VERBATIM)
-add_library(umbra_gallery_assets STATIC "${gallery_assets_source}")
-target_include_directories(umbra_gallery_assets PRIVATE "${PROJECT_SOURCE_DIR}/host")
-target_link_libraries(umbra_host PUBLIC umbra_gallery_assets)
-target_compile_definitions(umbra_host PRIVATE
-  UMBRA_BUILD_WEB_DIR="${UMBRA_BUILD_WEB_DIR}"
-  UMBRA_INSTALL_WEB_DIR="${UMBRA_INSTALL_WEB_DIR}"
-  UMBRA_INSTALL_WEB_RELDIR="${UMBRA_INSTALL_WEB_RELDIR}")
 
 find_program(UMBRA_EMCMAKE emcmake)
 set(UMBRA_WEB_ENABLED OFF)
