@@ -2,90 +2,88 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cmath>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "commands/Commands.h"
 #include "base/HostError.h"
-#include "cli/GalleryCommandLine.h"
-#include "cli/LiveCommandLine.h"
-#include "base/ViewSize.h"
+#include "cli/CommandTable.h"
 
 namespace umbra {
 
 namespace {
 
-constexpr const char* kListUsage = "umbra list";
-constexpr const char* kTraceUsage =
-    "umbra trace MODULE [--size WxH] [--frames N] [--seed S] [--preview] [--set KEY=VALUE]...\n"
-    "                   [--input-at S]... [--save] [--screen FILE] [--png FILE]";
-constexpr const char* kRenderUsage =
-    "umbra render MODULE -o OUT [--size WxH] [--seconds S | --frames N] [--fps F] [--seed S]\n"
-    "                   [--preview] [--set KEY=VALUE]... [--screen FILE] [--input-at S]...";
-constexpr const char* kSettingsUsage = "umbra settings MODULE [--set KEY=VALUE]... [--reset]";
+// The commands' options, declared on CLI11.
+class CliOptions final : public OptionList {
+ public:
+  explicit CliOptions(CLI::App* command) : fCommand(command) {}
 
-// A render without --seconds or --frames.
-constexpr double kDefaultSeconds = 5.0;
-// Bounds that keep virtual time and frame numbers far from overflowing.
-constexpr double kMaxSeconds = 1e6;
-constexpr int64 kMaxFrames = 10000000;
-
-// The synopsis of one command (or of all, for nullptr), then where to read more.
-void print_usage(const char* only) {
-  if (only) {
-    const char* name = only + std::strlen("umbra ");
-    const size_t length = std::strcspn(name, " ");
-    std::fprintf(stderr, "usage: %s\nSee 'umbra %.*s --help'.\n", only, static_cast<int>(length), name);
-    return;
+  void Argument(const char* name, std::string* value, const char* help, bool required) override {
+    CLI::Option* option = fCommand->add_option(name, *value, help);
+    if (required) option->required();
   }
-  std::fprintf(stderr, "usage: %s\n       %s\n       %s\n       %s\n       %s\n       %s\n       %s\n       %s\nSee 'umbra --help'.\n",
-               kListUsage, kTraceUsage, kRenderUsage, kSettingsUsage, kRunUsage, kConfigUsage, kPanelUsage,
-               kGalleryUsage);
-}
+  void Text(const char* names, std::string* value, const char* help, bool required) override {
+    CLI::Option* option = fCommand->add_option(names, *value, help);
+    if (required) option->required();
+  }
+  void Text(const char* names, std::optional<std::string>* value, const char* help) override {
+    fCommand->add_option(names, *value, help);
+  }
+  void Texts(const char* names, std::vector<std::string>* values, const char* help) override {
+    fCommand->add_option(names, *values, help)->allow_extra_args(false);
+  }
+  void Number(const char* names, double* value, const char* help) override {
+    fCommand->add_option(names, *value, help);
+  }
+  void Number(const char* names, std::optional<double>* value, const char* help) override {
+    fCommand->add_option(names, *value, help);
+  }
+  void Number(const char* names, std::optional<int64>* value, const char* help) override {
+    fCommand->add_option(names, *value, help);
+  }
+  void Number(const char* names, std::optional<uint32>* value, const char* help) override {
+    fCommand->add_option(names, *value, help);
+  }
+  void Number(const char* names, int32* value, const char* help, int32 low, int32 high) override {
+    fCommand->add_option(names, *value, help)->check(CLI::Range(low, high));
+  }
+  void Flag(const char* names, bool* value, const char* help) override { fCommand->add_flag(names, *value, help); }
+  void Exclusive(const char* first, const char* second) override {
+    fCommand->get_option(first)->excludes(fCommand->get_option(second));
+  }
 
-// "S" seconds, rounded to the nearest microsecond.
-bigtime_t parse_input_time(const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const long double seconds = std::strtold(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 ||
-      seconds > kMaxSeconds)
-    throw usage_error("bad --input-at \"" + text + "\": expected seconds from 0 to 1000000");
-  return static_cast<bigtime_t>(std::llroundl(seconds * 1000000.0L));
-}
-
-struct Parsed {
-  std::string size = "640x480";
-  std::vector<std::string> inputs;
-  std::optional<uint32> seed;
-  std::optional<std::string> screen;
+ private:
+  CLI::App* fCommand;
 };
 
-// The options trace and render share.
-void add_offline_options(CLI::App* command, OfflineOptions* o, Parsed* p) {
-  command->add_option("MODULE", o->module, "module name, or path to a plug-in file")->required();
-  command->add_option("--size", p->size, "view size WxH (default 640x480)");
-  command->add_option("--seed", p->seed,
-                      "call srandom(S) right after the module is built (default: none, the module seeds "
-                      "from the clock)");
-  command->add_flag("--preview", o->preview, "run with the preview flag (default off)");
-  command->add_option("--set", o->sets, "KEY=VALUE or KEY:TYPE=VALUE; repeatable (default: none)")
-      ->allow_extra_args(false);
-  command->add_option("--input-at", p->inputs,
-                      "simulated user input at S seconds; repeatable (default: none, idle throughout)")
-      ->allow_extra_args(false);
-  command->add_option("--screen", p->screen,
-                      "PNG picture the view starts showing (default: a built-in desktop picture)");
+// The synopsis of one command (or of all, for nullptr), then where to read more.
+void print_usage(const CommandSpec* only) {
+  if (only) {
+    std::fprintf(stderr, "usage: %s\nSee 'umbra %s --help'.\n", only->usage, only->name);
+    return;
+  }
+  const char* lead = "usage: ";
+  for (const CommandSpec* spec : command_table()) {
+    // A synopsis of several forms has its later lines indented already.
+    std::fprintf(stderr, "%s%s\n", lead, spec->usage);
+    lead = "       ";
+  }
+  std::fprintf(stderr, "See 'umbra --help'.\n");
 }
 
-void finish_offline_options(OfflineOptions* o, const Parsed& p) {
-  o->size = parse_view_size(p.size);
-  o->seed = p.seed;
-  for (const std::string& input : p.inputs) o->inputs.push_back(parse_input_time(input));
-  if (p.screen) o->screen = *p.screen;
+const CommandSpec* find_command(const std::string& name) {
+  for (const CommandSpec* spec : command_table())
+    if (name == spec->name) return spec;
+  return nullptr;
+}
+
+// A command whose product is its standard output has not done its work
+// until that output is out.
+void finish_output(const CommandSpec& spec) {
+  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (spec.printsResult && !written)
+    throw failure(std::string("cannot write to standard output: ") + std::strerror(errno ? errno : EIO));
 }
 
 }  // namespace
@@ -95,69 +93,29 @@ int run_command_line(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough(false);
 
-  CLI::App* list = app.add_subcommand("list", "every module found, its file, and whether it is randomizable");
-
-  TraceOptions trace;
-  Parsed traceParsed;
-  CLI::App* traceCommand = app.add_subcommand("trace", "run a module on the virtual clock and log every call");
-  add_offline_options(traceCommand, &trace, &traceParsed);
-  traceCommand->add_option("--frames", trace.frames, "Draw calls (default 3)")->check(CLI::Range(0, 10000000));
-  traceCommand->add_flag("--save", trace.save,
-                         "log SaveState's fields and SupplyInfo's after stop (default off)");
-  std::optional<std::string> tracePng;
-  traceCommand->add_option("--png", tracePng, "write the view after the last Draw to this PNG (default: none)");
-
-  RenderOptions render;
-  Parsed renderParsed;
-  CLI::App* renderCommand = app.add_subcommand("render", "draw a module on the virtual clock into pictures");
-  add_offline_options(renderCommand, &render, &renderParsed);
-  std::string renderOut;
-  renderCommand
-      ->add_option("-o,--output", renderOut,
-                   "OUT: file.png (last frame), file.webp (animation), file.mp4 (H.264 video; odd sides "
-                   "padded to even), file.webm (VP9 video) or a folder of PNG frames")
-      ->required();
-  std::optional<double> seconds;
-  std::optional<int64> frames;
-  CLI::Option* secondsOption =
-      renderCommand->add_option("--seconds", seconds, "length in seconds of virtual time (default 5)");
-  CLI::Option* framesOption =
-      renderCommand->add_option("--frames", frames, "number of frames instead (default: seconds x fps, rounded up)");
-  secondsOption->excludes(framesOption);
-  renderCommand->add_option("--fps", render.fps, "frames per second (default 30)");
-
-  std::string settingsModule;
-  CLI::App* settingsCommand = app.add_subcommand("settings", "a module's settings, one \"name type value\" a line");
-  settingsCommand->add_option("MODULE", settingsModule, "module name, or path to a plug-in file")->required();
-  std::vector<std::string> settingsSets;
-  bool settingsReset = false;
-  settingsCommand->add_option("--set", settingsSets, "store KEY=VALUE or KEY:TYPE=VALUE; repeatable (default: none)")
-      ->allow_extra_args(false);
-  settingsCommand->add_flag("--reset", settingsReset,
-                            "delete the stored record: back to the defaults (default off)");
-
-  LiveCommandLine live(app);
-  GalleryCommandLine gallery(app);
-
-  const char* usage = nullptr;
-  auto usage_of = [&]() -> const char* {
-    if (traceCommand->parsed()) return kTraceUsage;
-    if (renderCommand->parsed()) return kRenderUsage;
-    if (settingsCommand->parsed()) return kSettingsUsage;
-    if (const char* liveUsage = live.Usage()) return liveUsage;
-    if (const char* galleryUsage = gallery.Usage()) return galleryUsage;
-    if (list->parsed()) return kListUsage;
+  struct Entry {
+    const CommandSpec* spec;
+    CLI::App* parser;
+    std::unique_ptr<Command> command;
+  };
+  std::vector<Entry> entries;
+  for (const CommandSpec* spec : command_table()) {
+    Entry entry{spec, app.add_subcommand(spec->name, spec->summary), spec->make()};
+    CliOptions options(entry.parser);
+    entry.command->Options(options);
+    entries.push_back(std::move(entry));
+  }
+  auto given = [&]() -> Entry* {
+    for (Entry& entry : entries)
+      if (entry.parser->parsed()) return &entry;
     return nullptr;
   };
 
+  const CommandSpec* usage = nullptr;
   try {
     if (argc < 2) throw usage_error("no command given");
-    if (argv[1][0] != '-') {
-      const std::string first = argv[1];
-      if (first != "list" && first != "trace" && first != "render" && first != "settings" &&
-          first != "run" && first != "config" && first != "panel" && first != "gallery")
-        throw usage_error("unknown command \"" + first + "\"");
-    }
+    if (argv[1][0] != '-' && !find_command(argv[1]))
+      throw usage_error("unknown command \"" + std::string(argv[1]) + "\"");
     try {
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -165,41 +123,15 @@ int run_command_line(int argc, char** argv) {
     } catch (const CLI::CallForAllHelp& e) {
       return app.exit(e);
     } catch (const CLI::ParseError& e) {
-      usage = usage_of();
+      if (Entry* entry = given()) usage = entry->spec;
       throw usage_error(e.what());
     }
-    usage = usage_of();
-
-    if (*list) return list_command();
-    if (*settingsCommand) return settings_command(settingsModule, settingsSets, settingsReset);
-    if (live.Given()) return live.Run();
-    if (gallery.Given()) return gallery.Run();
-    if (*traceCommand) {
-      finish_offline_options(&trace, traceParsed);
-      if (tracePng) trace.png = *tracePng;
-      return trace_command(trace);
-    }
-    if (*renderCommand) {
-      finish_offline_options(&render, renderParsed);
-      if (!std::isfinite(render.fps) || render.fps <= 0 || render.fps > 1000)
-        throw usage_error("bad --fps: expected more than 0 and at most 1000 frames per second");
-      if (frames) {
-        if (*frames < 1 || *frames > kMaxFrames)
-          throw usage_error("bad --frames: expected 1 to " + std::to_string(kMaxFrames));
-        render.frames = *frames;
-      } else {
-        const double s = seconds.value_or(kDefaultSeconds);
-        if (!std::isfinite(s) || s <= 0 || s > kMaxSeconds)
-          throw usage_error("bad --seconds: expected more than 0 and at most 1000000");
-        const double n = std::ceil(s * render.fps - 1e-9);
-        if (n > static_cast<double>(kMaxFrames))
-          throw usage_error("too many frames: at most " + std::to_string(kMaxFrames));
-        render.frames = std::max<int64>(1, static_cast<int64>(n));
-      }
-      render.out = renderOut;
-      return render_command(render);
-    }
-    throw usage_error("no command given");
+    Entry* entry = given();
+    if (!entry) throw usage_error("no command given");
+    usage = entry->spec;
+    const int status = entry->command->Run();
+    finish_output(*entry->spec);
+    return status;
   } catch (const HostError& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "umbra: %s\n", e.what());

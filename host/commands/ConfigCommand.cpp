@@ -1,15 +1,15 @@
-#include "commands/PanelCommand.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "base/AtomicFile.h"
+#include "commands/Command.h"
 #include "live/x11/DesktopCapture.h"
 #include "base/HostError.h"
 #include "live/sdl/LiveWindow.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
+#include "panel/ModulePanel.h"
 #include "panel/PanelPicture.h"
 #include "plugin/Plugin.h"
 #include "output/PngFile.h"
@@ -30,73 +30,22 @@ constexpr int32 kPreviewScale = 2;
 const rgb_color kBackground{48, 48, 52, 255};
 const rgb_color kListText{230, 230, 230, 255};
 
-// The module built from its stored settings, as `run` would build it.
-struct PanelModule {
-  std::unique_ptr<Plugin> plugin;
-  std::unique_ptr<ModuleInstance> instance;
+struct ConfigOptions {
+  std::string module;
+  ViewSize size = kPanelSize;  // of the panel
 };
 
-PanelModule load_module(const std::string& name) {
-  PanelModule m;
-  const ModuleFile file = find_module(name);
-  m.plugin = Plugin::Load(file.file, file.name);
-  BMessage record = build_run_record(*m.plugin, RecordBase::kStored, default_record(*m.plugin), {});
-  m.instance = std::make_unique<ModuleInstance>(*m.plugin, std::move(record));
-  return m;
-}
-
-// The panel, filled by the module; StopConfig when it goes.
-class Panel {
- public:
-  Panel(BScreenSaver& saver, ViewSize size)
-      : fSaver(saver),
-        fView(BRect(0, 0, static_cast<float>(size.width - 1), static_cast<float>(size.height - 1)), "config",
-              B_FOLLOW_LEFT_TOP, B_WILL_DRAW) {
-    fSaver.StartConfig(&fView);
-  }
-  ~Panel() { fSaver.StopConfig(); }
-  Panel(const Panel&) = delete;
-  Panel& operator=(const Panel&) = delete;
-
-  const BView& view() const { return fView; }
-
- private:
-  BScreenSaver& fSaver;
-  BView fView;
-};
-
-Canvas panel_picture(const BView& panel, TextPainter& text) {
-  const BRect b = panel.Bounds();
-  Canvas canvas(static_cast<int32>(b.right) + 1, static_cast<int32>(b.bottom) + 1);
-  draw_panel(panel, text, &canvas);
-  return canvas;
-}
-
-}  // namespace
-
-int panel_command(const PanelOptions& options) {
-  PanelModule module = load_module(options.module);
-  AtomicFile out(options.out);
-  TextPainter text;
-  if (!text.ok()) throw failure(std::string("cannot load the panel fonts (") + font_file(B_REGULAR_FACE) + ")");
-  Canvas picture(1, 1);
-  {
-    Panel panel(module.instance->saver(), options.size);
-    picture = panel_picture(panel.view(), text);
-  }
-  if (!write_png(out.stream(), picture)) throw failure("cannot write " + out.target().string());
-  out.Commit();
-  return 0;
-}
-
+// A window with the panel, the module's current settings and a live
+// preview; Esc, q or closing the window ends it. Needs a display.
 int config_command(const ConfigOptions& options) {
-  PanelModule module = load_module(options.module);
-  BScreenSaver& saver = module.instance->saver();
+  LoadedModule module = load_module(options.module, RecordBase::kStored);
+  ModuleInstance instance(*module.plugin, std::move(module.record));
+  BScreenSaver& saver = instance.saver();
   TextPainter text;
   require_display();
 
   // The current settings, as the module would save them now.
-  const std::vector<std::string> lines = format_record(module.instance->Save());
+  const std::vector<std::string> lines = format_record(instance.Save());
   font_height plain, bold;
   be_plain_font->GetHeight(&plain);
   be_bold_font->GetHeight(&bold);
@@ -113,7 +62,7 @@ int config_command(const ConfigOptions& options) {
   // window closes (StopConfig then), as the preview runs beside it.
   auto layout = std::make_shared<Canvas>(width, height);
   layout->Fill(pack_opaque(kBackground));
-  Panel panel(saver, options.size);
+  ModulePanel panel(saver, options.size);
   draw_panel(panel.view(), text, layout.get(), kMargin, kMargin);
   const int32 listTop = kMargin * 2 + std::max(options.size.height, previewHeight);
   const BRect all(0, 0, static_cast<float>(width - 1), static_cast<float>(height - 1));
@@ -150,5 +99,26 @@ int config_command(const ConfigOptions& options) {
   run.Run(saver);
   return 0;
 }
+
+class ConfigCommand final : public Command {
+ public:
+  void Options(OptionList& options) override {
+    options.Argument("MODULE", &fOptions.module, "module name, or path to a plug-in file", true);
+    options.Text("--size", &fSize, "panel size WxH (default 360x240)");
+  }
+  int Run() override {
+    if (!fSize.empty()) fOptions.size = parse_view_size(fSize);
+    return config_command(fOptions);
+  }
+
+ private:
+  ConfigOptions fOptions;
+  std::string fSize;
+};
+
+}  // namespace
+
+extern const CommandSpec kConfigCommand{"config", "a module's configuration panel beside a live preview",
+                                        "umbra config MODULE [--size WxH]", false, make_command<ConfigCommand>};
 
 }  // namespace umbra

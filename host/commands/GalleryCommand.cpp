@@ -1,5 +1,3 @@
-#include "commands/GalleryCommand.h"
-
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -8,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/Command.h"
 #include "gallery/GalleryAssets.h"
 #include "gallery/GalleryFolder.h"
 #include "gallery/GalleryPage.h"
@@ -63,8 +62,16 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-}  // namespace
+struct GalleryOptions {
+  std::filesystem::path dir;
+  // Write into a folder that exists and is not empty.
+  bool force = false;
+};
 
+// A static site with every module on one page, live in the browser where
+// the WebAssembly program has been built, else as recorded animations.
+// Throws a usage error when DIR is a folder with something in it and force
+// is off; a failure for anything else, in which case DIR is left as it was.
 int gallery_command(const GalleryOptions& options) {
   // Ctrl-C ends the gallery between two modules the clean way: the
   // temporary folder goes and the target stays as it was.
@@ -129,8 +136,33 @@ int gallery_command(const GalleryOptions& options) {
   folder.Commit();
 
   std::printf("%s\n", (folder.target() / "index.html").c_str());
-  std::fflush(stdout);
   return 0;
 }
+
+class GalleryCommand final : public Command {
+ public:
+  void Options(OptionList& options) override {
+    options.Argument("DIR", &fDir, "the folder to write (made when missing)", true);
+    options.Flag("--force", &fOptions.force,
+                 "write into a folder that is not empty: the gallery's files replace those of the same name, other "
+                 "files are kept (default: refuse)");
+  }
+  int Run() override {
+    fOptions.dir = fDir;
+    return gallery_command(fOptions);
+  }
+
+ private:
+  std::string fDir;
+  GalleryOptions fOptions;
+};
+
+}  // namespace
+
+extern const CommandSpec kGalleryCommand{
+    "gallery",
+    "write a web page with every module: live in the browser where the WebAssembly program was built (else "
+    "recorded animations)",
+    "umbra gallery DIR [--force]", true, make_command<GalleryCommand>};
 
 }  // namespace umbra

@@ -1,12 +1,14 @@
 #include <cstdio>
 
-#include "commands/Commands.h"
+#include "commands/Command.h"
 #include "base/HostError.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/Plugin.h"
 
 namespace umbra {
+
+namespace {
 
 int list_command() {
   const std::vector<ModuleFile> modules = all_modules();
@@ -34,8 +36,18 @@ int list_command() {
     for (const auto& folder : module_folders()) folders += (folders.empty() ? "" : ", ") + folder.string();
     std::fprintf(stderr, "umbra: no modules found (looked in: %s)\n", folders.c_str());
   }
-  std::fflush(stdout);
   return status;
 }
+
+class ListCommand final : public Command {
+ public:
+  void Options(OptionList&) override {}
+  int Run() override { return list_command(); }
+};
+
+}  // namespace
+
+extern const CommandSpec kListCommand{"list", "every module found, its file, and whether it is randomizable",
+                                      "umbra list", true, make_command<ListCommand>};
 
 }  // namespace umbra

@@ -1,12 +1,15 @@
-#include "commands/RunCommand.h"
-
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "base/ViewSize.h"
+#include "commands/Command.h"
 #include "live/x11/DesktopCapture.h"
 #include "live/x11/ForeignWindow.h"
 #include "base/HostError.h"
@@ -122,16 +125,28 @@ class SettingsKeeper {
 
 std::string window_title(const std::string& module) { return "Umbra: " + module; }
 
-}  // namespace
+struct RunOptions {
+  std::string module;                       // empty with random
+  bool random = false;                      // every randomizable module, in random order
+  double switchAfter = 300;                 // seconds each module runs in random mode
+  bool fullscreen = false;
+  bool preview = false;
+  std::optional<unsigned long> windowId;    // draw into this X11 window
+  std::vector<std::string> sets;
+  std::optional<std::filesystem::path> screen;
+  ViewSize size;                            // the window's client area
+};
 
+// Modules on screen in real time, as a screen saver, in a window, or in
+// another program's window. Throws a HostError: status 2 for a bad
+// combination of options, 1 when there is no display or the module cannot
+// be loaded. Returns 1 when the settings could not be stored, else 0.
 int run_command(const RunOptions& options) {
   if (options.random == !options.module.empty())
     throw usage_error(options.random ? "give either a module or --random, not both" : "no module given");
   if (options.random && !options.sets.empty())
     throw usage_error("--set names one module's keys; it cannot be used with --random");
   if (options.windowId && options.fullscreen) throw usage_error("--window-id and --fullscreen exclude each other");
-  if (!std::isfinite(options.switchAfter) || options.switchAfter <= 0 || options.switchAfter > 1e6)
-    throw usage_error("bad --switch-after: expected more than 0 and at most 1000000 seconds");
 
   // Everything that can be wrong with the modules and the options is found
   // before a window opens.
@@ -195,5 +210,71 @@ int run_command(const RunOptions& options) {
   std::fflush(stdout);
   return settings.Failed() ? 1 : 0;
 }
+
+// "0x2a00007" or "44040199"; a usage error for anything else.
+unsigned long parse_window_id(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || v == 0 || v > 0xFFFFFFFFull)
+    throw usage_error("bad --window-id \"" + text + "\": expected an X11 window id such as 0x2a00007");
+  return static_cast<unsigned long>(v);
+}
+
+// The shortest --switch-after: a module a person can see, and a run that is
+// not mostly switching.
+constexpr double kMinSwitchSeconds = 1;
+constexpr double kMaxSwitchSeconds = 1e6;
+
+class RunCommand final : public Command {
+ public:
+  void Options(OptionList& options) override {
+    options.Argument("MODULE", &fOptions.module, "module name, or path to a plug-in file", false);
+    options.Flag("--random", &fOptions.random,
+                 "every randomizable module, one after another in random order (default off)");
+    options.Number("--switch-after", &fSwitchAfter, "seconds each module runs with --random (default 300)");
+    options.Flag("--fullscreen", &fOptions.fullscreen,
+                 "a real screen saver: full screen, ended by any key, button or move of the pointer (default off)");
+    options.Flag("--preview", &fOptions.preview,
+                 "run with the preview flag on a 160x120 view, shown scaled up (default off)");
+    options.Text("--window-id", &fWindowId,
+                 "draw into this existing X11 window, for embedding (default: a window of its own)");
+    options.Text("--size", &fSize, "window size WxH (default 640x480)");
+    options.Texts("--set", &fOptions.sets, "KEY=VALUE or KEY:TYPE=VALUE for this run only; repeatable (default: none)");
+    options.Text("--screen", &fScreen,
+                 "PNG picture the view starts showing when the desktop cannot be captured (default: a built-in "
+                 "picture)");
+  }
+
+  int Run() override {
+    if (fSwitchAfter) {
+      if (!fOptions.random) throw usage_error("--switch-after is for --random runs");
+      if (!std::isfinite(*fSwitchAfter) || *fSwitchAfter < kMinSwitchSeconds || *fSwitchAfter > kMaxSwitchSeconds)
+        throw usage_error("bad --switch-after: expected 1 to 1000000 seconds");
+      fOptions.switchAfter = *fSwitchAfter;
+    }
+    fOptions.size = parse_view_size(fSize);
+    if (fWindowId) fOptions.windowId = parse_window_id(*fWindowId);
+    if (fScreen) fOptions.screen = *fScreen;
+    return run_command(fOptions);
+  }
+
+ private:
+  RunOptions fOptions;
+  std::optional<double> fSwitchAfter;
+  std::string fSize = "640x480";
+  std::optional<std::string> fWindowId;
+  std::optional<std::string> fScreen;
+};
+
+}  // namespace
+
+extern const CommandSpec kRunCommand{
+    "run", "show a module on screen: in a window, full screen, or in another window",
+    "umbra run MODULE [--fullscreen] [--preview] [--window-id ID] [--size WxH] [--set KEY=VALUE]...\n"
+    "                 [--screen FILE]\n"
+    "       umbra run --random [--switch-after SECONDS] [--fullscreen] [--preview] [--window-id ID]\n"
+    "                 [--size WxH] [--screen FILE]",
+    false, make_command<RunCommand>};
 
 }  // namespace umbra

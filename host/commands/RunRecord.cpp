@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "plugin/ModuleInstance.h"
+#include "plugin/ModuleLookup.h"
 #include "settings/SettingArgument.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredRecord.h"
@@ -33,6 +34,15 @@ BMessage build_run_record(const Plugin& plugin, RecordBase base, const BMessage&
   apply_settings(sets, defaults, plugin.name(), &record);
   if (storable) *storable = keep;
   return record;
+}
+
+LoadedModule load_module(const std::string& module, RecordBase base, const std::vector<std::string>& sets) {
+  LoadedModule loaded;
+  const ModuleFile file = find_module(module);
+  loaded.plugin = Plugin::Load(file.file, file.name);
+  loaded.defaults = default_record(*loaded.plugin);
+  loaded.record = build_run_record(*loaded.plugin, base, loaded.defaults, sets, &loaded.storable);
+  return loaded;
 }
 
 }  // namespace umbra

@@ -1,6 +1,7 @@
-// The settings record a module is built from.
+// The settings record a module is built from, and the module loaded with it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,16 @@ enum class RecordBase {
 // run leaves the file as it is.
 BMessage build_run_record(const Plugin& plugin, RecordBase base, const BMessage& defaults,
                           const std::vector<std::string>& sets, bool* storable = nullptr);
+
+// A module found (by name or path), loaded, and given the record of a run:
+// the steps every command that runs one module takes first.
+struct LoadedModule {
+  std::unique_ptr<Plugin> plugin;
+  BMessage defaults;
+  BMessage record;
+  bool storable = true;  // see build_run_record
+};
+
+LoadedModule load_module(const std::string& module, RecordBase base, const std::vector<std::string>& sets = {});
 
 }  // namespace umbra

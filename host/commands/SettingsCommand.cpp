@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "commands/Commands.h"
+#include "commands/Command.h"
 #include "base/HostError.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/Plugin.h"
@@ -42,13 +42,15 @@ BMessage shown_record(const BMessage& defaults, const BMessage& stored) {
   return shown;
 }
 
-}  // namespace
-
+// `umbra settings MODULE [--set KEY=VALUE]... | [--reset]`: the module's
+// record as the store keeps it (its defaults where it keeps none), one
+// field a line; --set changes the stored record (typed like --set of a run),
+// --reset deletes it.
 int settings_command(const std::string& module, const std::vector<std::string>& sets, bool reset) {
   if (reset && !sets.empty()) throw usage_error("--set and --reset exclude each other");
-  const ModuleFile file = find_module(module);
-  const std::unique_ptr<Plugin> plugin = Plugin::Load(file.file, file.name);
-  const BMessage defaults = default_record(*plugin);
+  const LoadedModule loaded = load_module(module, RecordBase::kEmpty);
+  const Plugin* plugin = loaded.plugin.get();
+  const BMessage& defaults = loaded.defaults;
   const SettingsStore store(default_config_dir());
   std::string error;
 
@@ -65,8 +67,28 @@ int settings_command(const std::string& module, const std::vector<std::string>& 
   const StoredRecord stored = load_stored_record(store, plugin->name());
   if (!stored.keep) throw failure(stored.problem + " (the file is left as it is)");
   for (const std::string& line : format_record(shown_record(defaults, stored.record))) std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
   return 0;
 }
+
+class SettingsCommand final : public Command {
+ public:
+  void Options(OptionList& options) override {
+    options.Argument("MODULE", &fModule, "module name, or path to a plug-in file", true);
+    options.Texts("--set", &fSets, "store KEY=VALUE or KEY:TYPE=VALUE; repeatable (default: none)");
+    options.Flag("--reset", &fReset, "delete the stored record: back to the defaults (default off)");
+  }
+  int Run() override { return settings_command(fModule, fSets, fReset); }
+
+ private:
+  std::string fModule;
+  std::vector<std::string> fSets;
+  bool fReset = false;
+};
+
+}  // namespace
+
+extern const CommandSpec kSettingsCommand{"settings", "a module's settings, one \"name type value\" a line",
+                                          "umbra settings MODULE [--set KEY=VALUE]... [--reset]", true,
+                                          make_command<SettingsCommand>};
 
 }  // namespace umbra

@@ -3,7 +3,8 @@
 #include <optional>
 
 #include "base/AtomicFile.h"
-#include "commands/Commands.h"
+#include "commands/Command.h"
+#include "commands/OfflineOptions.h"
 #include "base/HostError.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
@@ -28,13 +29,15 @@ class TraceToStdout {
   TraceToStdout& operator=(const TraceToStdout&) = delete;
 };
 
-}  // namespace
+struct TraceOptions : OfflineOptions {
+  int32 frames = 3;
+  bool save = false;
+  std::optional<std::filesystem::path> png;
+};
 
+// The draw-call log on standard output.
 int trace_command(const TraceOptions& options) {
-  const ModuleFile file = find_module(options.module);
-  const std::unique_ptr<Plugin> plugin = Plugin::Load(file.file, file.name);
-  const BMessage defaults = default_record(*plugin);
-  BMessage record = build_run_record(*plugin, RecordBase::kEmpty, defaults, options.sets);
+  LoadedModule module = load_module(options.module, RecordBase::kEmpty, options.sets);
   std::optional<Canvas> screen;
   if (options.screen) screen.emplace(read_png(*options.screen));
   std::unique_ptr<AtomicFile> png;
@@ -51,7 +54,7 @@ int trace_command(const TraceOptions& options) {
   bool pngWritten = true;
   {
     TraceToStdout tracing;
-    ModuleInstance instance(*plugin, std::move(record), options.seed);
+    ModuleInstance instance(*module.plugin, std::move(module.record), options.seed);
     run.Run(instance.saver(), [&](int32 draws) { return draws < options.frames; });
     if (png) pngWritten = write_png(png->stream(), run.view().canvas());
     run.Stop(instance.saver());
@@ -69,5 +72,33 @@ int trace_command(const TraceOptions& options) {
   if (!traceWritten) throw failure("cannot write the trace to standard output");
   return 0;
 }
+
+class TraceCommand final : public Command {
+ public:
+  void Options(OptionList& options) override {
+    fOffline.Declare(options, &fOptions);
+    options.Number("--frames", &fOptions.frames, "Draw calls (default 3)", 0, 10000000);
+    options.Flag("--save", &fOptions.save, "log SaveState's fields and SupplyInfo's after stop (default off)");
+    options.Text("--png", &fPng, "write the view after the last Draw to this PNG (default: none)");
+  }
+  int Run() override {
+    fOffline.Finish(&fOptions);
+    if (fPng) fOptions.png = *fPng;
+    return trace_command(fOptions);
+  }
+
+ private:
+  OfflineArguments fOffline;
+  TraceOptions fOptions;
+  std::optional<std::string> fPng;
+};
+
+}  // namespace
+
+extern const CommandSpec kTraceCommand{
+    "trace", "run a module on the virtual clock and log every call",
+    "umbra trace MODULE [--size WxH] [--frames N] [--seed S] [--preview] [--set KEY=VALUE]...\n"
+    "                   [--input-at S]... [--save] [--screen FILE] [--png FILE]",
+    true, make_command<TraceCommand>};
 
 }  // namespace umbra

@@ -1,11 +1,14 @@
 // The command line's usage errors, the loader's errors, and `umbra list`.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "host_process.h"
 
@@ -59,8 +62,33 @@ TEST(Usage, OtherMistakesAreUsageErrors) {
   expect_usage_error({"render", "Probe", "-o", "x.webp", "--frames", "0"}, "no frames");
   expect_usage_error({"render", "Probe", "-o", "x.webp", "--fps", "0"}, "zero rate");
   expect_usage_error({"render", "Probe", "-o", "x.webp", "--fps", "1001"}, "too fast");
+  // Rates so slow that a handful of frames spans days of virtual time.
+  expect_usage_error({"render", "Probe", "-o", "x.webp", "--fps", "1e-6"}, "too slow");
+  expect_usage_error({"render", "Probe", "-o", "x.webp", "--fps", "1e-300"}, "far too slow");
+  expect_usage_error({"render", "Probe", "-o", "x.webp", "--fps", "0.01", "--frames", "10001"},
+                     "frames that last longer than --seconds may");
   expect_usage_error({"settings"}, "settings without module");
   expect_usage_error({"list", "extra"}, "list with an argument");
+}
+
+// A listing that cannot be written has not been given: the command fails
+// with a line instead of exiting 0 with its output lost.
+TEST(Output, AFullStandardOutputFailsTheCommandsThatPrintResults) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  const fs::path err = dir / "err";
+  for (const std::string args : {"list", "settings Probe", "trace Probe --frames 1"}) {
+    const std::string command = "UMBRA_MODULE_PATH='" + test_plugin("Probe").parent_path().string() +
+                                "' UMBRA_CONFIG_DIR='" + (dir / "config").string() + "' '" UMBRA_BIN "' " + args +
+                                " >/dev/full 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << args;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << args;
+    std::ifstream in(err);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_NE(line.find("standard output"), std::string::npos) << args << ": " << line;
+  }
 }
 
 TEST(Usage, HelpGoesToStandardOutput) {

@@ -187,9 +187,9 @@ TEST_F(LiveRun, RandomRunsTheRandomizableModulesOneAfterAnother) {
   TempDir modules;
   fs::copy_file(test_plugin("Probe"), modules / "ProbeA.so");
   fs::copy_file(test_plugin("Quiet"), modules / "Quiet.so");
-  UmbraProcess umbra({"run", "--random", "--switch-after", "0.25", "--size", "160x120"},
+  UmbraProcess umbra({"run", "--random", "--switch-after", "1", "--size", "160x120"},
                      Env({{"UMBRA_MODULE_PATH", modules.path().string()}}));
-  std::this_thread::sleep_for(1800ms);
+  std::this_thread::sleep_for(2600ms);
   umbra.Signal(SIGTERM);
   const auto outcome = umbra.Wait(3s);
   ASSERT_TRUE(outcome);
@@ -241,6 +241,9 @@ TEST(LiveRunOptions, BadCombinationsAreUsageErrors) {
       {"run", "Probe", "--window-id", "window"},
       {"run", "Probe", "--window-id", "-3"},
       {"run", "--random", "--switch-after", "0"},
+      // Below a second a run is mostly switching.
+      {"run", "--random", "--switch-after", "0.999"},
+      {"run", "--random", "--switch-after", "0.0000001"},
       {"run", "Probe", "--switch-after", "5"},
       {"run", "Probe", "--size", "0x10"},
       {"run", "Probe", "--set", "nosuchkey=1"},

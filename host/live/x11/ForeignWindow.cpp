@@ -26,15 +26,6 @@ int note_error(Display*, XErrorEvent* event) {
 
 }  // namespace
 
-unsigned long parse_window_id(const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || v == 0 || v > 0xFFFFFFFFull)
-    throw usage_error("bad --window-id \"" + text + "\": expected an X11 window id such as 0x2a00007");
-  return static_cast<unsigned long>(v);
-}
-
 ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
   Display* d = fDisplay.get();
   XSetErrorHandler(note_error);

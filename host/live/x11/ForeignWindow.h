@@ -15,9 +15,6 @@ struct _XImage;
 
 namespace umbra {
 
-// "0x2a00007" or "44040199"; a usage error for anything else.
-unsigned long parse_window_id(const std::string& text);
-
 class ForeignWindow : public LiveDisplay {
  public:
   // Throws a HostError (status 1) when there is no display, no window of

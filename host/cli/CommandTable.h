@@ -1,0 +1,12 @@
+// Every command of `umbra`, in the order `umbra --help` lists them.
+#pragma once
+
+#include <span>
+
+#include "commands/Command.h"
+
+namespace umbra {
+
+std::span<const CommandSpec* const> command_table();
+
+}  // namespace umbra

@@ -1,0 +1,47 @@
+#include "commands/OfflineOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/HostError.h"
+
+namespace umbra {
+
+namespace {
+
+// Bounds that keep virtual time far from overflowing.
+constexpr double kMaxInputSeconds = 1e6;
+
+// "S" seconds, rounded to the nearest microsecond.
+bigtime_t parse_input_time(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const long double seconds = std::strtold(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0 ||
+      seconds > kMaxInputSeconds)
+    throw usage_error("bad --input-at \"" + text + "\": expected seconds from 0 to 1000000");
+  return static_cast<bigtime_t>(std::llroundl(seconds * 1000000.0L));
+}
+
+}  // namespace
+
+void OfflineArguments::Declare(OptionList& options, OfflineOptions* into) {
+  options.Argument("MODULE", &into->module, "module name, or path to a plug-in file", true);
+  options.Text("--size", &fSize, "view size WxH (default 640x480)");
+  options.Number("--seed", &into->seed,
+                 "call srandom(S) right after the module is built (default: none, the module seeds from the "
+                 "clock)");
+  options.Flag("--preview", &into->preview, "run with the preview flag (default off)");
+  options.Texts("--set", &into->sets, "KEY=VALUE or KEY:TYPE=VALUE; repeatable (default: none)");
+  options.Texts("--input-at", &fInputs, "simulated user input at S seconds; repeatable (default: none, idle throughout)");
+  options.Text("--screen", &fScreen, "PNG picture the view starts showing (default: a built-in desktop picture)");
+}
+
+void OfflineArguments::Finish(OfflineOptions* into) const {
+  into->size = parse_view_size(fSize);
+  for (const std::string& input : fInputs) into->inputs.push_back(parse_input_time(input));
+  if (fScreen) into->screen = *fScreen;
+}
+
+}  // namespace umbra
