@@ -10,8 +10,10 @@ set(UMBRA_INSTALL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Umbra")
 
 install(FILES "${PROJECT_SOURCE_DIR}/docs/umbra.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
+# platform/private/ holds what only the host calls; a module author gets
+# none of it.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/platform/" "${PROJECT_SOURCE_DIR}/framework/"
-        DESTINATION "${UMBRA_INSTALL_INCLUDE_DIR}" FILES_MATCHING PATTERN "*.h")
+        DESTINATION "${UMBRA_INSTALL_INCLUDE_DIR}" FILES_MATCHING PATTERN "*.h" PATTERN "private" EXCLUDE)
 install(TARGETS umbra_framework ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 
 set(UMBRA_PLATFORM_FILE "${CMAKE_SHARED_LIBRARY_PREFIX}umbra_platform${CMAKE_SHARED_LIBRARY_SUFFIX}")

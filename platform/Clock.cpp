@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "OS.h"
+#include "private/HostHooks.h"
+#include "private/RealClock.h"
 
 namespace umbra {
 

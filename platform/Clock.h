@@ -22,23 +22,7 @@ class Clock {
   virtual int64 CalendarSeconds();
 };
 
-// The clock in use; the real clock until the host installs another. Passing
-// nullptr restores the real clock. The caller keeps ownership.
-void set_clock(Clock* clock);
+// The clock in use: the real clock until the host installs another.
 Clock& clock();
-
-// The wall clock with idle time counted from the last note_user_input call.
-class RealClock : public Clock {
- public:
-  RealClock();
-  status_t Snooze(bigtime_t microseconds) override;
-  bigtime_t IdleTime() override;
-  bigtime_t RealTimeClockUsecs() override;
-  // Called by the host when it sees input.
-  void NoteUserInput();
-
- private:
-  bigtime_t fLastInput;
-};
 
 }  // namespace umbra

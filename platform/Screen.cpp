@@ -6,6 +6,7 @@
 
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "private/HostHooks.h"
 
 const screen_id B_MAIN_SCREEN_ID = {0};
 

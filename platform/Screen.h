@@ -8,14 +8,6 @@
 class BBitmap;
 class BWindow;
 
-namespace umbra {
-class Canvas;
-// The picture BScreen reports as the screen; the host keeps it alive while
-// modules run. nullptr means no screen picture can be had.
-void set_screen_picture(const Canvas* picture);
-const Canvas* screen_picture();
-}  // namespace umbra
-
 struct screen_id {
   int32 id;
 };

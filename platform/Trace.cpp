@@ -1,4 +1,5 @@
 #include "Trace.h"
+#include "private/HostHooks.h"
 
 #include <cstdarg>
 

@@ -15,9 +15,6 @@ extern std::FILE* g_output;
 
 inline bool active() { return g_output != nullptr; }
 
-// The stream the lines go to (stdout for `umbra trace`), or nullptr for none.
-void set_output(std::FILE* out);
-
 // Writes one line: the formatted text and a newline.
 void line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

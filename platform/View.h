@@ -24,6 +24,10 @@
 class BBitmap;
 class BWindow;
 
+namespace umbra {
+struct ViewHooks;
+}
+
 enum {
   B_FOLLOW_LEFT = 0x0001,
   B_FOLLOW_TOP = 0x0010,
@@ -94,16 +98,10 @@ class BView {
   void DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination);
   void Sync() const;
 
-  // The raster this view draws into (host side); nullptr for none.
-  void SetCanvas(umbra::Canvas* canvas) { fCanvas = canvas; }
-  umbra::Canvas* Canvas() const { return fCanvas; }
-  // The window the host placed this view in.
-  void SetWindow(BWindow* window) { fWindow = window; }
-  // True once SetViewColor was called since the last ClearViewColorSet.
-  bool ViewColorSet() const { return fViewColorSet; }
-  void ClearViewColorSet() { fViewColorSet = false; }
-
  private:
+  // The host places a view on its canvas and in its window.
+  friend struct umbra::ViewHooks;
+
   uint32 PixelOf(const pattern& p) const { return is_low_pattern(p) ? fLowPixel : fHighPixel; }
   // The log lines of the inline calls.
   [[gnu::cold, gnu::noinline]] static void LogRect(const char* keyword, BRect rect, const pattern& p);

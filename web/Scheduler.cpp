@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "PageTime.h"
+#include "private/HostHooks.h"
 
 // Gives the thread back to the browser for `ms` milliseconds. Timers are
 // held to a few milliseconds once they nest, so a shorter wait passes

@@ -7,6 +7,7 @@
 #include "RecordText.h"
 #include "Screen.h"
 #include "run/TickSchedule.h"
+#include "private/HostHooks.h"
 
 namespace umbra::web {
 

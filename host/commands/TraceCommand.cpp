@@ -14,6 +14,7 @@
 #include "settings/RecordFormat.h"
 #include "commands/RunRecord.h"
 #include "Trace.h"
+#include "private/HostHooks.h"
 
 namespace umbra {
 

@@ -7,6 +7,7 @@
 
 #include "Clock.h"
 #include "SupportDefs.h"
+#include "private/RealClock.h"
 
 namespace umbra {
 

@@ -6,6 +6,7 @@
 #include "run/ScreenPicture.h"
 #include "base/TerminationSignals.h"
 #include "run/TickSchedule.h"
+#include "private/HostHooks.h"
 
 namespace umbra {
 
@@ -47,7 +48,7 @@ std::unique_ptr<SaverView> RealTimeRun::MakeView(ViewSize size) {
                                        fSetup.screen ? *fSetup.screen : builtin_screen_picture(size.width, size.height));
     set_screen_picture(&view->canvas());
   }
-  view->view().SetWindow(&fWindow);
+  ViewHooks::SetWindow(view->view(), &fWindow);
   return view;
 }
 

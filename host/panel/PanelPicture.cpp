@@ -6,6 +6,7 @@
 #include "StringView.h"
 #include "panel/TextPainter.h"
 #include "TextView.h"
+#include "private/HostHooks.h"
 
 namespace umbra {
 
@@ -49,7 +50,7 @@ void draw_view(const BView& view, TextPainter& text, Canvas* canvas, BPoint orig
     }
   } else if (view.Parent() == nullptr) {
     fill(canvas, area, view.ViewColor());
-  } else if (view.ViewColorSet()) {
+  } else if (ViewHooks::ViewColorSet(view)) {
     fill(canvas, area, view.ViewColor());
   }
 

@@ -3,6 +3,7 @@
 #include "Screen.h"
 #include "run/ScreenPicture.h"
 #include "run/TickSchedule.h"
+#include "private/HostHooks.h"
 
 namespace umbra {
 

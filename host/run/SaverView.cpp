@@ -3,6 +3,7 @@
 #include "run/ScreenPicture.h"
 #include "Trace.h"
 #include "run/TraceMute.h"
+#include "private/HostHooks.h"
 
 namespace umbra {
 
@@ -20,8 +21,8 @@ SaverView::SaverView(int32 width, int32 height)
   TraceMute mute;  // the host's own setup is no call of the module
   fView = std::make_unique<BView>(BRect(0, 0, width - 1, height - 1), "umbra", B_FOLLOW_LEFT_TOP,
                                   B_WILL_DRAW);
-  fView->SetCanvas(&fCanvas);
-  fView->SetWindow(&fWindow);
+  ViewHooks::SetCanvas(*fView, &fCanvas);
+  ViewHooks::SetWindow(*fView, &fWindow);
   fView->SetHighColor(kWhite);
   fView->SetLowColor(kBlack);
   paint_builtin_screen(&fCanvas);
@@ -31,9 +32,9 @@ SaverView::~SaverView() = default;
 
 status_t SaverView::Start(BScreenSaver& saver, bool preview) {
   if (trace::active()) trace::line("start %d %d %d", fCanvas.width(), fCanvas.height(), preview ? 1 : 0);
-  fView->ClearViewColorSet();
+  ViewHooks::ClearViewColorSet(*fView);
   const status_t status = saver.StartSaver(fView.get(), preview);
-  if (fView->ViewColorSet()) fCanvas.Fill(pack_opaque(fView->ViewColor()));
+  if (ViewHooks::ViewColorSet(*fView)) fCanvas.Fill(pack_opaque(fView->ViewColor()));
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Trace.h"
+#include "private/HostHooks.h"
 
 namespace umbra {
 

@@ -10,6 +10,7 @@
 #include "Stage.h"
 #include "erase_effects.h"
 #include "erase_test_helpers.h"
+#include "private/HostHooks.h"
 
 namespace umbra::test {
 namespace {

@@ -9,6 +9,7 @@
 #include "Screen.h"
 #include "Window.h"
 #include "canvas_test_helpers.h"
+#include "private/HostHooks.h"
 
 namespace umbra::test {
 namespace {

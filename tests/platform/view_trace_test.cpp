@@ -11,6 +11,7 @@
 #include "Trace.h"
 #include "View.h"
 #include "Window.h"
+#include "private/HostHooks.h"
 
 namespace umbra::test {
 namespace {
@@ -61,7 +62,7 @@ TEST(ViewTrace, EachCallLogsOneLineInTheLogFormat) {
     // With and without a canvas: a view that cannot draw still logs.
     for (bool withCanvas : {true, false}) {
       Stage stage(16, 12);
-      if (!withCanvas) stage->SetCanvas(nullptr);
+      if (!withCanvas) ViewHooks::SetCanvas(stage.view(), nullptr);
       TraceCapture capture;
       k.call(stage.view());
       EXPECT_EQ(capture.Lines(), std::vector<std::string>{k.line});
@@ -158,12 +159,12 @@ TEST(ViewDrawing, CopyBitsAndBitmapsReachTheCanvas) {
 
 TEST(ViewState, ViewColourSetsTheFlag) {
   BView view(BRect(0, 0, 9, 9), "v", 0, 0);
-  EXPECT_FALSE(view.ViewColorSet());
+  EXPECT_FALSE(ViewHooks::ViewColorSet(view));
   view.SetViewColor(kRed);
-  EXPECT_TRUE(view.ViewColorSet());
+  EXPECT_TRUE(ViewHooks::ViewColorSet(view));
   EXPECT_EQ(view.ViewColor(), kRed);
-  view.ClearViewColorSet();
-  EXPECT_FALSE(view.ViewColorSet());
+  ViewHooks::ClearViewColorSet(view);
+  EXPECT_FALSE(ViewHooks::ViewColorSet(view));
   EXPECT_EQ(view.ViewColor(), kRed);
 }
 
@@ -206,7 +207,7 @@ TEST(ViewTree, ChildrenBelongToTheirParent) {
   BWindow window(BRect(0, 0, 99, 99));
   {
     BView root(BRect(0, 0, 99, 99), "root", 0, 0);
-    root.SetWindow(&window);
+    ViewHooks::SetWindow(root, &window);
     auto* a = new CountedView(&deaths);
     auto* b = new CountedView(&deaths);
     auto* grandchild = new CountedView(&deaths);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Trace.h"
+#include "private/HostHooks.h"
 
 namespace umbra::test {
 
@@ -10,8 +11,8 @@ Stage::Stage(int32 width, int32 height)
     : fCanvas(width, height),
       fWindow(BRect(0, 0, width - 1, height - 1)),
       fView(std::make_unique<BView>(BRect(0, 0, width - 1, height - 1), "stage", 0, 0)) {
-  fView->SetCanvas(&fCanvas);
-  fView->SetWindow(&fWindow);
+  ViewHooks::SetCanvas(*fView, &fCanvas);
+  ViewHooks::SetWindow(*fView, &fWindow);
   fView->SetHighColor(255, 255, 255);
   fView->SetLowColor(0, 0, 0);
   fCanvas.Fill(pack_opaque(rgb_color{0, 0, 0, 255}));

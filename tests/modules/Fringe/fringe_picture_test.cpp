@@ -18,6 +18,7 @@
 #include "run/VirtualClock.h"
 #include "colors.h"
 #include "hsv.h"
+#include "private/HostHooks.h"
 
 namespace {
 

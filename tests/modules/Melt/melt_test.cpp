@@ -20,6 +20,7 @@
 #include "TextView.h"
 #include "run/VirtualClock.h"
 #include "View.h"
+#include "private/HostHooks.h"
 
 extern "C" BScreenSaver* instantiate_screen_saver(BMessage* settings, image_id image);
 
