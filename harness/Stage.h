@@ -1,5 +1,5 @@
-// A view on a canvas with the virtual clock installed: the room a test runs
-// a module or a drawing call in.
+// A view on a canvas with the virtual clock installed: the room a test or a
+// benchmark runs a module or a drawing call in.
 #pragma once
 
 #include <memory>
