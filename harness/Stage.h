@@ -13,6 +13,28 @@
 
 namespace umbra::test {
 
+// The virtual clock that also keeps what modules asked of it.
+class SnoozeLog : public VirtualClock {
+ public:
+  status_t Snooze(bigtime_t microseconds) override {
+    ++fCount;
+    // Only the first pauses are kept: a long run would otherwise grow this
+    // list without bound.
+    if (fSnoozes.size() < 100000) fSnoozes.push_back(microseconds);
+    return VirtualClock::Snooze(microseconds);
+  }
+  int64 SnoozeCount() const { return fCount; }
+  const std::vector<bigtime_t>& Snoozes() const { return fSnoozes; }
+  void ForgetSnoozes() {
+    fSnoozes.clear();
+    fCount = 0;
+  }
+
+ private:
+  int64 fCount = 0;
+  std::vector<bigtime_t> fSnoozes;
+};
+
 class Stage {
  public:
   Stage(int32 width, int32 height);
@@ -23,7 +45,7 @@ class Stage {
   BView& view() { return *fView; }
   BView* operator->() { return fView.get(); }
   Canvas& canvas() { return fCanvas; }
-  VirtualClock& clock() { return fClock; }
+  SnoozeLog& clock() { return fClock; }
 
   rgb_color pixel(int32 x, int32 y) const { return unpack(fCanvas.at(x, y)); }
   // Pixels that differ from `background`, as (x, y) pairs in row order.
@@ -34,7 +56,7 @@ class Stage {
   Canvas fCanvas;
   BWindow fWindow;
   std::unique_ptr<BView> fView;
-  VirtualClock fClock;
+  SnoozeLog fClock;
 };
 
 // Collects the draw-call log while it lives.

@@ -82,9 +82,7 @@ int gallery_command(const GalleryOptions& options) {
   GalleryFolder folder(options.dir, options.force);
   const std::vector<ModuleFile> modules = all_modules();
   if (modules.empty()) {
-    std::string folders;
-    for (const fs::path& f : module_folders()) folders += (folders.empty() ? "" : ", ") + f.string();
-    throw failure("no modules found (looked in: " + folders + ")");
+    throw failure("no modules found (looked in: " + module_folders_text() + ")");
   }
   const std::optional<WebProgram> web = find_web_program();
 

@@ -32,9 +32,7 @@ int list_command() {
     }
   }
   if (modules.empty()) {
-    std::string folders;
-    for (const auto& folder : module_folders()) folders += (folders.empty() ? "" : ", ") + folder.string();
-    std::fprintf(stderr, "umbra: no modules found (looked in: %s)\n", folders.c_str());
+    std::fprintf(stderr, "umbra: no modules found (looked in: %s)\n", module_folders_text().c_str());
   }
   return status;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/HostError.h"
+#include "output/PngFile.h"
 
 namespace umbra {
 
@@ -25,6 +26,15 @@ bigtime_t parse_input_time(const std::string& text) {
 }
 
 }  // namespace
+
+OfflineScene::OfflineScene(const OfflineOptions& options) {
+  if (options.screen) fScreen.emplace(read_png(*options.screen));
+  fSetup.size = options.size;
+  fSetup.preview = options.preview;
+  fSetup.screen = fScreen ? &*fScreen : nullptr;
+  fSetup.inputs = options.inputs;
+  fSetup.seed = options.seed;
+}
 
 void OfflineArguments::Declare(OptionList& options, OfflineOptions* into) {
   options.Argument("MODULE", &into->module, "module name, or path to a plug-in file", true);

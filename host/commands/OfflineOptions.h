@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
 #include "SupportDefs.h"
 #include "base/ViewSize.h"
 #include "commands/Command.h"
+#include "run/OfflineRun.h"
 
 namespace umbra {
 
@@ -21,6 +23,18 @@ struct OfflineOptions {
   std::vector<std::string> sets;
   std::vector<bigtime_t> inputs;  // µs of virtual time
   std::optional<std::filesystem::path> screen;
+};
+
+// The run's screen and setup from the options: the --screen picture read
+// (a HostError when it cannot be), the rest as given.
+class OfflineScene {
+ public:
+  explicit OfflineScene(const OfflineOptions& options);
+  const OfflineRunSetup& setup() const { return fSetup; }
+
+ private:
+  std::optional<Canvas> fScreen;
+  OfflineRunSetup fSetup;
 };
 
 // The options as given, until Finish checks them into OfflineOptions.

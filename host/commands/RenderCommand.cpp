@@ -11,7 +11,6 @@
 #include "plugin/ModuleLookup.h"
 #include "run/OfflineRun.h"
 #include "plugin/Plugin.h"
-#include "output/PngFile.h"
 #include "base/Progress.h"
 #include "commands/RunRecord.h"
 
@@ -33,18 +32,11 @@ struct RenderOptions : OfflineOptions {
 // Frames sampled on the virtual clock into a file or folder.
 int render_command(const RenderOptions& options) {
   LoadedModule module = load_module(options.module, RecordBase::kStored, options.sets);
-  std::optional<Canvas> screen;
-  if (options.screen) screen.emplace(read_png(*options.screen));
+  const OfflineScene scene(options);
   const int64 count = options.frames;
   const std::unique_ptr<FrameSink> sink = make_frame_sink(options.out, options.size, count, options.fps);
 
-  OfflineRunSetup setup;
-  setup.size = options.size;
-  setup.preview = options.preview;
-  setup.screen = screen ? &*screen : nullptr;
-  setup.inputs = options.inputs;
-  setup.seed = options.seed;
-  OfflineRun run(setup);
+  OfflineRun run(scene.setup());
 
   Progress progress("render " + module.plugin->name(), count);
   int64 next = 0;
@@ -62,9 +54,8 @@ int render_command(const RenderOptions& options) {
     ModuleInstance instance(*module.plugin, std::move(module.record), options.seed);
     run.Run(instance.saver(), [&](int32) { return next < count; });
     run.Stop(instance.saver());
-    // What the module saves is what a settings store would keep.
-    const BMessage saved = instance.Save();
-    (void)saved;
+    // SaveState ends every run of a module, though a render keeps no record.
+    instance.Save();
   }
   run.clock().SetObserver(nullptr);
   sink->Finish(sample_time(count, options.fps));

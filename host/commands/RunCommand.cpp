@@ -48,9 +48,7 @@ std::vector<std::unique_ptr<Plugin>> randomizable_modules() {
     }
   }
   if (found.empty()) {
-    std::string folders;
-    for (const auto& folder : module_folders()) folders += (folders.empty() ? "" : ", ") + folder.string();
-    throw failure("no randomizable modules found (looked in: " + folders + ")");
+    throw failure("no randomizable modules found (looked in: " + module_folders_text() + ")");
   }
   return found;
 }

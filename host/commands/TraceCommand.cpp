@@ -39,18 +39,11 @@ struct TraceOptions : OfflineOptions {
 // The draw-call log on standard output.
 int trace_command(const TraceOptions& options) {
   LoadedModule module = load_module(options.module, RecordBase::kEmpty, options.sets);
-  std::optional<Canvas> screen;
-  if (options.screen) screen.emplace(read_png(*options.screen));
+  const OfflineScene scene(options);
   std::unique_ptr<AtomicFile> png;
   if (options.png) png = std::make_unique<AtomicFile>(*options.png);
 
-  OfflineRunSetup setup;
-  setup.size = options.size;
-  setup.preview = options.preview;
-  setup.screen = screen ? &*screen : nullptr;
-  setup.inputs = options.inputs;
-  setup.seed = options.seed;
-  OfflineRun run(setup);
+  OfflineRun run(scene.setup());
 
   bool pngWritten = true;
   {

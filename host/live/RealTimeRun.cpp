@@ -10,11 +10,6 @@
 
 namespace umbra {
 
-namespace {
-constexpr int32 kPreviewScreenWidth = 640;
-constexpr int32 kPreviewScreenHeight = 480;
-}  // namespace
-
 void RealTimeRun::SyncWindow::Sync() {
   fRun->fPending = true;
   fRun->ShowIfDue();
@@ -25,8 +20,7 @@ RealTimeRun::RealTimeRun(const RealTimeRunSetup& setup)
   const double rate = std::clamp(fSetup.display->RefreshRate(), 1.0, 1000.0);
   fFrameInterval = static_cast<bigtime_t>(1000000.0 / rate);
   if (fSetup.preview) {
-    fPreviewScreen = std::make_unique<Canvas>(
-        fSetup.screen ? *fSetup.screen : builtin_screen_picture(kPreviewScreenWidth, kPreviewScreenHeight));
+    fPreviewScreen = std::make_unique<Canvas>(preview_screen_picture(fSetup.screen));
   }
   fHavePointer = fSetup.display->PointerPosition(&fPointerX, &fPointerY);
   set_clock(&fClock);

@@ -57,6 +57,12 @@ std::vector<fs::path> module_folders() {
   return folders;
 }
 
+std::string module_folders_text() {
+  std::string text;
+  for (const fs::path& folder : module_folders()) text += (text.empty() ? "" : ", ") + folder.string();
+  return text;
+}
+
 ModuleFile find_module(const std::string& nameOrPath) {
   if (nameOrPath.empty()) throw usage_error("empty module name");
   if (nameOrPath.find('/') != std::string::npos || ends_with(nameOrPath, kPluginExtension)) {
@@ -65,14 +71,12 @@ ModuleFile find_module(const std::string& nameOrPath) {
     if (ends_with(name, kPluginExtension)) name.resize(name.size() - std::string(kPluginExtension).size());
     return ModuleFile{name, file};
   }
-  std::string searched;
   for (const fs::path& folder : module_folders()) {
     const fs::path file = folder / (nameOrPath + kPluginExtension);
     std::error_code ec;
     if (fs::exists(file, ec)) return ModuleFile{nameOrPath, file};
-    searched += (searched.empty() ? "" : ", ") + folder.string();
   }
-  throw failure("no module named \"" + nameOrPath + "\" (looked in: " + searched +
+  throw failure("no module named \"" + nameOrPath + "\" (looked in: " + module_folders_text() +
                 "; see 'umbra list')");
 }
 

@@ -18,6 +18,9 @@ struct ModuleFile {
 // the prefix the program was configured for.
 std::vector<std::filesystem::path> module_folders();
 
+// The module folders as one text for messages: "a, b, c".
+std::string module_folders_text();
+
 // A name is looked up as <folder>/<name>.so in module_folders(); an argument
 // holding a '/' or ending in ".so" is taken as the plug-in's path. A name
 // found nowhere is a HostError (status 1) listing the folders searched.

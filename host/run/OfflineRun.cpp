@@ -7,19 +7,13 @@
 
 namespace umbra {
 
-namespace {
-constexpr int32 kPreviewScreenWidth = 640;
-constexpr int32 kPreviewScreenHeight = 480;
-}  // namespace
-
 OfflineRun::OfflineRun(const OfflineRunSetup& setup) : fPreview(setup.preview) {
   for (bigtime_t t : setup.inputs) fClock.AddInput(t);
   if (setup.seed) fClock.SetCalendarSeconds(*setup.seed);
   set_clock(&fClock);
   const int32 w = setup.size.width, h = setup.size.height;
   if (fPreview) {
-    fPreviewScreen = std::make_unique<Canvas>(
-        setup.screen ? *setup.screen : builtin_screen_picture(kPreviewScreenWidth, kPreviewScreenHeight));
+    fPreviewScreen = std::make_unique<Canvas>(preview_screen_picture(setup.screen));
     fView = std::make_unique<SaverView>(w, h, *fPreviewScreen);
     set_screen_picture(fPreviewScreen.get());
   } else if (setup.screen) {

@@ -121,4 +121,10 @@ void show_picture(const Canvas& picture, Canvas* onto) {
   }
 }
 
+Canvas preview_screen_picture(const Canvas* given) {
+  constexpr int32 kWidth = 640;
+  constexpr int32 kHeight = 480;
+  return given ? *given : builtin_screen_picture(kWidth, kHeight);
+}
+
 }  // namespace umbra

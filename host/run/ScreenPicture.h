@@ -14,6 +14,10 @@ Canvas builtin_screen_picture(int32 width, int32 height);
 // The same picture painted over the whole canvas, at its size.
 void paint_builtin_screen(Canvas* canvas);
 
+// The screen of a preview, apart from its small view: the given picture,
+// else the built-in one at the size of a desktop a preview sits on.
+Canvas preview_screen_picture(const Canvas* given);
+
 // Copies the picture onto the canvas, scaled (nearest pixel) when the sizes
 // differ.
 void show_picture(const Canvas& picture, Canvas* onto);

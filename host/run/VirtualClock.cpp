@@ -14,13 +14,7 @@ VirtualClock::VirtualClock() : fLastInput(-kInitialIdle) {}
 
 status_t VirtualClock::Snooze(bigtime_t microseconds) {
   if (trace::active()) trace::line("snooze %lld", static_cast<long long>(microseconds));
-  const bigtime_t d = std::max<bigtime_t>(microseconds, 0);
-  ++fSnoozeCount;
-  fSnoozedTotal += d;
-  // Only the first pauses are kept: a long run would otherwise grow this list
-  // without bound.
-  if (fSnoozes.size() < 100000) fSnoozes.push_back(microseconds);
-  Move(fNow + d);
+  Move(fNow + std::max<bigtime_t>(microseconds, 0));
   return B_OK;
 }
 

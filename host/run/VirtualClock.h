@@ -34,12 +34,6 @@ class VirtualClock : public Clock {
     fObserver = std::move(observer);
   }
 
-  // What modules asked of the clock: for tests.
-  int64 SnoozeCount() const { return fSnoozeCount; }
-  bigtime_t SnoozedTotal() const { return fSnoozedTotal; }
-  const std::vector<bigtime_t>& Snoozes() const { return fSnoozes; }
-  void ForgetSnoozes() { fSnoozes.clear(); fSnoozeCount = 0; fSnoozedTotal = 0; }
-
  private:
   void Move(bigtime_t to);
 
@@ -49,9 +43,6 @@ class VirtualClock : public Clock {
   bigtime_t fLastInput;
   std::vector<bigtime_t> fInputs;  // not yet reached, ascending
   std::function<void(bigtime_t, bigtime_t)> fObserver;
-  int64 fSnoozeCount = 0;
-  bigtime_t fSnoozedTotal = 0;
-  std::vector<bigtime_t> fSnoozes;
 };
 
 }  // namespace umbra
