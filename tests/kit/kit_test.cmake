@@ -43,9 +43,9 @@ run("cmake --install"
           "${CMAKE_COMMAND}" --install "${UMBRA_BUILD_DIR}" --prefix "${prefix}")
 foreach(file
     "${BINDIR}/umbra"
-    "${LIBDIR}/libumbra_platform.so"
+    "${LIBDIR}/umbra/libumbra_platform.so"
     "${LIBDIR}/libumbra_framework.a"
-    "${MANDIR}/man1/umbra.1"
+    "${MANDIR}/man1/umbra.1.gz"
     "${INCLUDEDIR}/umbra/Umbra.h"
     "${INCLUDEDIR}/umbra/ScreenSaver.h"
     "${INCLUDEDIR}/umbra/View.h"
@@ -68,7 +68,7 @@ set(loaded "${CMAKE_MATCH_1}")
 if(loaded)
   file(REAL_PATH "${loaded}" loaded)
 endif()
-file(REAL_PATH "${root}/${LIBDIR}/libumbra_platform.so" expected)
+file(REAL_PATH "${root}/${LIBDIR}/umbra/libumbra_platform.so" expected)
 if(NOT loaded STREQUAL expected)
   message(FATAL_ERROR "the staged umbra loads the platform library from '${loaded}', not ${expected}")
 endif()
