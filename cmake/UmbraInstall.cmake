@@ -8,13 +8,19 @@ include(CMakePackageConfigHelpers)
 set(UMBRA_INSTALL_INCLUDE_DIR "${CMAKE_INSTALL_INCLUDEDIR}/umbra")
 set(UMBRA_INSTALL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Umbra")
 
-install(FILES "${PROJECT_SOURCE_DIR}/docs/umbra.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# Compressed, as Debian installs manual pages; -n keeps the build reproducible.
+set(UMBRA_MAN_PAGE "${PROJECT_BINARY_DIR}/umbra.1.gz")
+add_custom_command(OUTPUT "${UMBRA_MAN_PAGE}"
+  COMMAND gzip -9nc "${PROJECT_SOURCE_DIR}/docs/umbra.1" > "${UMBRA_MAN_PAGE}"
+  DEPENDS "${PROJECT_SOURCE_DIR}/docs/umbra.1" VERBATIM)
+add_custom_target(umbra_man_page ALL DEPENDS "${UMBRA_MAN_PAGE}")
+install(FILES "${UMBRA_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 # platform/private/ holds what only the host calls; a module author gets
 # none of it.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/platform/" "${PROJECT_SOURCE_DIR}/framework/"
-        DESTINATION "${UMBRA_INSTALL_INCLUDE_DIR}" FILES_MATCHING PATTERN "*.h" PATTERN "private" EXCLUDE)
-install(TARGETS umbra_framework ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+        DESTINATION "${UMBRA_INSTALL_INCLUDE_DIR}" COMPONENT dev FILES_MATCHING PATTERN "*.h" PATTERN "private" EXCLUDE)
+install(TARGETS umbra_framework ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT dev)
 
 set(UMBRA_PLATFORM_FILE "${CMAKE_SHARED_LIBRARY_PREFIX}umbra_platform${CMAKE_SHARED_LIBRARY_SUFFIX}")
 set(UMBRA_FRAMEWORK_FILE "${CMAKE_STATIC_LIBRARY_PREFIX}umbra_framework${CMAKE_STATIC_LIBRARY_SUFFIX}")
@@ -33,4 +39,4 @@ install(FILES
   "${PROJECT_BINARY_DIR}/UmbraConfigVersion.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/UmbraModule.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/plugin.map"
-  DESTINATION "${UMBRA_INSTALL_CMAKE_DIR}")
+  DESTINATION "${UMBRA_INSTALL_CMAKE_DIR}" COMPONENT dev)

@@ -9,6 +9,11 @@ set(UMBRA_EXPORTS_MAP "${CMAKE_CURRENT_LIST_DIR}/plugin.map")
 if(NOT UMBRA_FRAMEWORK_TARGET)
   set(UMBRA_FRAMEWORK_TARGET umbra_framework)
 endif()
+# The module folder below the install prefix (UmbraConfig.cmake sets the
+# installed Umbra's own).
+if(NOT UMBRA_MODULE_INSTALL_DIR)
+  set(UMBRA_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/umbra/modules")
+endif()
 
 function(umbra_add_module name)
   add_library(${name}_code STATIC ${ARGN})
@@ -32,6 +37,6 @@ function(umbra_add_module name)
     CXX_VISIBILITY_PRESET hidden
     LINK_DEPENDS "${UMBRA_EXPORTS_MAP}")
   target_link_options(${name} PRIVATE "-Wl,--version-script=${UMBRA_EXPORTS_MAP}" "-Wl,--no-undefined")
-  install(TARGETS ${name} LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/umbra/modules")
+  install(TARGETS ${name} LIBRARY DESTINATION "${UMBRA_MODULE_INSTALL_DIR}")
   set_property(GLOBAL APPEND PROPERTY UMBRA_MODULES ${name})
 endfunction()

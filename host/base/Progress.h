@@ -8,6 +8,10 @@
 
 namespace umbra {
 
+// ", about 12 s left" after `elapsed` µs for `done` of `total`, or "" while
+// too little is done to tell (under a second, or nothing yet).
+std::string time_left_text(bigtime_t elapsed, int64 done, int64 total);
+
 class Progress {
  public:
   Progress(std::string what, int64 total);
@@ -23,6 +27,7 @@ class Progress {
   std::string fWhat;
   int64 fTotal;
   bool fShown;
+  bigtime_t fStarted;
   bigtime_t fLastDrawn = 0;
   bool fDrawnOnce = false;
 };

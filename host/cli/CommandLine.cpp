@@ -2,12 +2,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "base/HostError.h"
+#include "base/ResultOutput.h"
+#include "base/Suggestion.h"
+#include "base/Version.h"
 #include "cli/CommandTable.h"
 
 namespace umbra {
@@ -69,7 +74,7 @@ void print_usage(const CommandSpec* only) {
     std::fprintf(stderr, "%s%s\n", lead, spec->usage);
     lead = "       ";
   }
-  std::fprintf(stderr, "See 'umbra --help'.\n");
+  std::fprintf(stderr, "%sumbra help [COMMAND]\nSee 'umbra --help'.\n", lead);
 }
 
 const CommandSpec* find_command(const std::string& name) {
@@ -78,10 +83,45 @@ const CommandSpec* find_command(const std::string& name) {
   return nullptr;
 }
 
+constexpr const char* kHelpCommand = "help";
+
+std::vector<std::string> command_names() {
+  std::vector<std::string> names{kHelpCommand};
+  for (const CommandSpec* spec : command_table()) names.push_back(spec->name);
+  return names;
+}
+
+HostError unknown_command(const std::string& name) {
+  return usage_error("unknown command \"" + name + "\"" + did_you_mean(name, command_names()));
+}
+
+// CLI11 names an unknown option among "arguments not expected"; this names
+// the first one and the command's options closest to it.
+std::optional<std::string> unknown_option(const CLI::App& command, int argc, char** argv) {
+  std::vector<std::string> known;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) known.push_back("-" + name);
+  }
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.') continue;
+    arg = arg.substr(0, arg.find('='));
+    if (std::find(known.begin(), known.end(), arg) != known.end()) continue;
+    // -ofile: a short option with its value attached.
+    if (arg[1] != '-' && std::find(known.begin(), known.end(), arg.substr(0, 2)) != known.end()) continue;
+    return "unknown option \"" + arg + "\"" + did_you_mean(arg, known);
+  }
+  return std::nullopt;
+}
+
 // A command whose product is its standard output has not done its work
 // until that output is out.
 void finish_output(const CommandSpec& spec) {
-  const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  std::fflush(stdout);  // the modules' chatter, wherever it goes
+  FILE* result = result_output();
+  const bool written = std::fflush(result) == 0 && !std::ferror(result);
   if (spec.printsResult && !written)
     throw failure(std::string("cannot write to standard output: ") + std::strerror(errno ? errno : EIO));
 }
@@ -92,6 +132,11 @@ int run_command_line(int argc, char** argv) {
   CLI::App app{"Umbra: animated screen-saver modules, shown on screen, drawn to files or traced call by call.", "umbra"};
   app.require_subcommand(1);
   app.fallthrough(false);
+  app.set_version_flag("--version", std::string("umbra ") + umbra_version(), "the version, then exit");
+
+  CLI::App* help = app.add_subcommand(kHelpCommand, "the help of umbra, or of one COMMAND (as COMMAND --help)");
+  std::string helpTopic;
+  help->add_option("COMMAND", helpTopic, "the command to describe (default: every command)");
 
   struct Entry {
     const CommandSpec* spec;
@@ -114,23 +159,47 @@ int run_command_line(int argc, char** argv) {
   const CommandSpec* usage = nullptr;
   try {
     if (argc < 2) throw usage_error("no command given");
-    if (argv[1][0] != '-' && !find_command(argv[1]))
-      throw usage_error("unknown command \"" + std::string(argv[1]) + "\"");
+    if (argv[1][0] != '-' && argv[1] != std::string(kHelpCommand) && !find_command(argv[1]))
+      throw unknown_command(argv[1]);
     try {
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
       return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
       return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+      return app.exit(e);
     } catch (const CLI::ParseError& e) {
-      if (Entry* entry = given()) usage = entry->spec;
+      Entry* entry = given();
+      if (entry) usage = entry->spec;
+      if (entry && dynamic_cast<const CLI::ExtrasError*>(&e))
+        if (const std::optional<std::string> unknown = unknown_option(*entry->parser, argc, argv))
+          throw usage_error(*unknown);
       throw usage_error(e.what());
+    }
+    if (help->parsed()) {
+      if (helpTopic.empty()) {
+        // App::help would describe the selected subcommand, help itself.
+        std::fputs(app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal).c_str(), stdout);
+      } else {
+        Entry* topic = nullptr;
+        for (Entry& entry : entries)
+          if (helpTopic == entry.spec->name) topic = &entry;
+        if (!topic) throw unknown_command(helpTopic);
+        std::fputs(topic->parser->help(app.get_name()).c_str(), stdout);
+      }
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     Entry* entry = given();
     if (!entry) throw usage_error("no command given");
     usage = entry->spec;
-    const int status = entry->command->Run();
-    finish_output(*entry->spec);
+    int status = 0;
+    {
+      std::optional<ModuleOutputToStderr> diverted;
+      if (!entry->spec->keepsModuleOutput) diverted.emplace();
+      status = entry->command->Run();
+      finish_output(*entry->spec);
+    }
     return status;
   } catch (const HostError& e) {
     std::fflush(stdout);

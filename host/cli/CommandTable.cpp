@@ -3,14 +3,15 @@
 namespace umbra {
 
 // Each is defined in its own file in commands/; adding a command is that
-// file and its name here, in both lists.
+// file and its name here, in both lists. `help` is not among them: it reads
+// the parser's own help texts, so the command line (CommandLine.cpp) owns it.
 extern const CommandSpec kListCommand, kTraceCommand, kRenderCommand, kSettingsCommand, kRunCommand,
-    kConfigCommand, kPanelCommand, kGalleryCommand;
+    kConfigCommand, kPanelCommand, kGalleryCommand, kVersionCommand;
 
 namespace {
 const CommandSpec* const kCommands[] = {
     &kListCommand, &kTraceCommand, &kRenderCommand, &kSettingsCommand,
-    &kRunCommand,  &kConfigCommand, &kPanelCommand, &kGalleryCommand,
+    &kRunCommand,  &kConfigCommand, &kPanelCommand, &kGalleryCommand, &kVersionCommand,
 };
 }  // namespace
 

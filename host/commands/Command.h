@@ -51,6 +51,10 @@ struct CommandSpec {
   // a trace): a write that fails there fails the command.
   bool printsResult;
   std::unique_ptr<Command> (*make)();
+  // The modules' own standard output belongs to the product (a trace).
+  // Elsewhere it goes to standard error, and the command writes its result
+  // to result_output() (base/ResultOutput.h).
+  bool keepsModuleOutput = false;
 };
 
 // A spec's factory for the command class C.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/Command.h"
+#include "base/ResultOutput.h"
 #include "gallery/GalleryAssets.h"
 #include "gallery/GalleryFolder.h"
 #include "gallery/GalleryPage.h"
@@ -133,7 +134,7 @@ int gallery_command(const GalleryOptions& options) {
   check_signals();
   folder.Commit();
 
-  std::printf("%s\n", (folder.target() / "index.html").c_str());
+  std::fprintf(result_output(), "%s\n", (folder.target() / "index.html").c_str());
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "commands/Command.h"
+#include "base/ResultOutput.h"
 #include "base/HostError.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
@@ -22,11 +23,11 @@ int list_command() {
         const BMessage info = instance.Info();
         if (info.FindBool("randomizable", &randomizable) != B_OK) randomizable = false;
       }
-      std::printf("%s\t%s\trandomizable=%s\n", module.name.c_str(), module.file.c_str(),
+      std::fprintf(result_output(), "%s\t%s\trandomizable=%s\n", module.name.c_str(), module.file.c_str(),
                   randomizable ? "yes" : "no");
     } catch (const HostError& e) {
       // One broken plug-in does not hide the others.
-      std::fflush(stdout);
+      std::fflush(result_output());
       std::fprintf(stderr, "umbra: %s\n", e.what());
       status = 1;
     }

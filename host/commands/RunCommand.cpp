@@ -10,6 +10,7 @@
 
 #include "base/ViewSize.h"
 #include "commands/Command.h"
+#include "base/ResultOutput.h"
 #include "live/x11/DesktopCapture.h"
 #include "live/x11/ForeignWindow.h"
 #include "base/HostError.h"
@@ -194,8 +195,8 @@ int run_command(const RunOptions& options) {
     bool keep = true;
     BMessage record = settings.Record(plugin, options.sets, &keep);
     if (options.random) {
-      std::printf("running %s\n", plugin.name().c_str());
-      std::fflush(stdout);
+      std::fprintf(result_output(), "running %s\n", plugin.name().c_str());
+      std::fflush(result_output());
     }
     LiveEnding ending;
     {
@@ -205,7 +206,7 @@ int run_command(const RunOptions& options) {
     }
     if (ending == LiveEnding::kQuit || !options.random) break;
   }
-  std::fflush(stdout);
+  std::fflush(result_output());
   return settings.Failed() ? 1 : 0;
 }
 

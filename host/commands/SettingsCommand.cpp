@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "commands/Command.h"
+#include "base/ResultOutput.h"
 #include "base/HostError.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/Plugin.h"
@@ -66,7 +67,7 @@ int settings_command(const std::string& module, const std::vector<std::string>& 
 
   const StoredRecord stored = load_stored_record(store, plugin->name());
   if (!stored.keep) throw failure(stored.problem + " (the file is left as it is)");
-  for (const std::string& line : format_record(shown_record(defaults, stored.record))) std::printf("%s\n", line.c_str());
+  for (const std::string& line : format_record(shown_record(defaults, stored.record))) std::fprintf(result_output(), "%s\n", line.c_str());
   return 0;
 }
 

@@ -93,6 +93,6 @@ extern const CommandSpec kTraceCommand{
     "trace", "run a module on the virtual clock and log every call",
     "umbra trace MODULE [--size WxH] [--frames N] [--seed S] [--preview] [--set KEY=VALUE]...\n"
     "                   [--input-at S]... [--save] [--screen FILE] [--png FILE]",
-    true, make_command<TraceCommand>};
+    true, make_command<TraceCommand>, /*keepsModuleOutput=*/true};
 
 }  // namespace umbra

@@ -1,11 +1,13 @@
 #include "plugin/ModuleLookup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <system_error>
 
 #include "base/HostError.h"
+#include "base/Suggestion.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +35,18 @@ fs::path installed_module_folder() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec || !exe.has_parent_path()) return {};
   return exe.parent_path().parent_path() / UMBRA_INSTALL_MODULE_RELDIR;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A name that is no module is a mistake on the command line (status 2).
+[[noreturn]] void unknown_module(const std::string& name, const std::vector<std::string>& known) {
+  throw usage_error("no module named \"" + name + "\"" + did_you_mean(name, known) +
+                    " (looked in: " + module_folders_text() + "; see 'umbra list')");
 }
 
 }  // namespace
@@ -76,8 +90,16 @@ ModuleFile find_module(const std::string& nameOrPath) {
     std::error_code ec;
     if (fs::exists(file, ec)) return ModuleFile{nameOrPath, file};
   }
-  throw failure("no module named \"" + nameOrPath + "\" (looked in: " + module_folders_text() +
-                "; see 'umbra list')");
+  // A name in the wrong case is the module when no other differs only in case.
+  const std::vector<ModuleFile> modules = all_modules();
+  std::vector<std::string> names;
+  std::vector<const ModuleFile*> byCase;
+  for (const ModuleFile& module : modules) {
+    names.push_back(module.name);
+    if (same_ignoring_case(module.name, nameOrPath)) byCase.push_back(&module);
+  }
+  if (byCase.size() == 1) return *byCase.front();
+  unknown_module(nameOrPath, names);
 }
 
 std::vector<ModuleFile> all_modules() {

@@ -23,7 +23,9 @@ std::string module_folders_text();
 
 // A name is looked up as <folder>/<name>.so in module_folders(); an argument
 // holding a '/' or ending in ".so" is taken as the plug-in's path. A name
-// found nowhere is a HostError (status 1) listing the folders searched.
+// in another case than the file's finds it where only one file differs
+// from it in case alone. A name found nowhere is a usage error (status 2)
+// naming the closest modules and the folders searched.
 ModuleFile find_module(const std::string& nameOrPath);
 
 // Every plug-in in the module folders, by name; where two folders hold the

@@ -169,8 +169,8 @@ TEST_F(BadPlugin, FactoryReturnsNull) {
 
 TEST(ModuleLookup, UnknownNameNamesTheFoldersSearched) {
   const Outcome r = run_umbra({"trace", "NoSuchModule"});
-  EXPECT_EQ(r.status, 1);
-  ASSERT_EQ(r.ErrLines().size(), 1u);
+  EXPECT_EQ(r.status, 2);  // a mistake on the command line: the usage follows
+  ASSERT_GE(r.ErrLines().size(), 2u);
   EXPECT_NE(r.err.find("NoSuchModule"), std::string::npos);
   EXPECT_NE(r.err.find(UMBRA_TEST_PLUGIN_DIR), std::string::npos);
 }

@@ -127,7 +127,8 @@ TEST(SettingsCommand, ShowsSetsAndResetsTheStoredRecord) {
   ASSERT_EQ(chatty.status, 0);
   const Outcome render = run_umbra({"render", "Probe", "--frames", "2", "-o", (dir / "p.png").string()}, env);
   EXPECT_EQ(render.status, 0) << render.err;
-  EXPECT_NE(render.out.find("probe frame 0"), std::string::npos) << render.out;
+  // (what the module prints goes to standard error outside a trace)
+  EXPECT_NE(render.err.find("probe frame 0"), std::string::npos) << render.err;
 
   const Outcome reset = run_umbra({"settings", "Probe", "--reset"}, env);
   ASSERT_EQ(reset.status, 0) << reset.err;

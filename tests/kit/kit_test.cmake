@@ -43,9 +43,9 @@ run("cmake --install"
           "${CMAKE_COMMAND}" --install "${UMBRA_BUILD_DIR}" --prefix "${prefix}")
 foreach(file
     "${BINDIR}/umbra"
-    "${LIBDIR}/libumbra_platform.so"
+    "${LIBDIR}/umbra/libumbra_platform.so"
     "${LIBDIR}/libumbra_framework.a"
-    "${MANDIR}/man1/umbra.1"
+    "${MANDIR}/man1/umbra.1.gz"
     "${INCLUDEDIR}/umbra/Umbra.h"
     "${INCLUDEDIR}/umbra/ScreenSaver.h"
     "${INCLUDEDIR}/umbra/View.h"
@@ -68,7 +68,7 @@ set(loaded "${CMAKE_MATCH_1}")
 if(loaded)
   file(REAL_PATH "${loaded}" loaded)
 endif()
-file(REAL_PATH "${root}/${LIBDIR}/libumbra_platform.so" expected)
+file(REAL_PATH "${root}/${LIBDIR}/umbra/libumbra_platform.so" expected)
 if(NOT loaded STREQUAL expected)
   message(FATAL_ERROR "the staged umbra loads the platform library from '${loaded}', not ${expected}")
 endif()
@@ -87,8 +87,22 @@ set(template_build "${WORK_DIR}/template-build")
 run("configuring the template"
   COMMAND "${CMAKE_COMMAND}" -S "${UMBRA_SOURCE_DIR}/examples/Template" -B "${template_build}"
           -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
-          "-DCMAKE_PREFIX_PATH=${root}" "-DCMAKE_INSTALL_PREFIX=${prefix}"
+          "-DCMAKE_PREFIX_PATH=${root}"
           "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Werror")
+# With no prefix of its own, the module installs into the Umbra it found.
+file(STRINGS "${template_build}/CMakeCache.txt" cached REGEX "^CMAKE_INSTALL_PREFIX:")
+if(NOT cached STREQUAL "CMAKE_INSTALL_PREFIX:PATH=${root}")
+  message(FATAL_ERROR "the template's install prefix is not the staged Umbra's (${root}): ${cached}")
+endif()
+# A prefix the author chose is kept.
+run("configuring the template with a prefix"
+  COMMAND "${CMAKE_COMMAND}" -S "${UMBRA_SOURCE_DIR}/examples/Template" -B "${WORK_DIR}/template-prefix"
+          -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${root}"
+          "-DCMAKE_INSTALL_PREFIX=${WORK_DIR}/elsewhere")
+file(STRINGS "${WORK_DIR}/template-prefix/CMakeCache.txt" cached REGEX "^CMAKE_INSTALL_PREFIX:")
+if(NOT cached STREQUAL "CMAKE_INSTALL_PREFIX:PATH=${WORK_DIR}/elsewhere")
+  message(FATAL_ERROR "the template's own install prefix was not kept: ${cached}")
+endif()
 run("building the template" COMMAND "${CMAKE_COMMAND}" --build "${template_build}")
 set(plugin "${template_build}/modules/Template.so")
 if(NOT EXISTS "${plugin}")
@@ -119,8 +133,8 @@ if(NOT ellipse_count EQUAL 24)
   message(FATAL_ERROR "two frames of the template should fill 24 discs, not ${ellipse_count}:\n${by_path}")
 endif()
 
-run("installing the template"
-  COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${stage}" "${CMAKE_COMMAND}" --install "${template_build}")
+# A plain `cmake --install`, as the kit's README says: no prefix, no DESTDIR.
+run("installing the template" COMMAND "${CMAKE_COMMAND}" --install "${template_build}")
 if(NOT EXISTS "${modules_dir}/Template.so")
   message(FATAL_ERROR "installing the template put no Template.so into ${modules_dir}")
 endif()

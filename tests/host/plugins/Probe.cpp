@@ -55,6 +55,11 @@ class Probe : public BScreenSaver {
         fTint(get_color(settings, "tint", kDefaultTint)),
         fImage(image) {
     SetTickSize(fDelay);
+#ifdef PROBE_CHATTY
+    // A module that talks on standard output whenever it is built.
+    std::printf("probe built\n");
+    fChatty = true;
+#endif
   }
 
   status_t StartSaver(BView* view, bool) override {
