@@ -155,8 +155,7 @@ int run_command(const RunOptions& options) {
     const ModuleFile file = find_module(options.module);
     plugins.push_back(Plugin::Load(file.file, file.name));
     // Checks the --set values now.
-    BMessage scratch;
-    apply_settings(options.sets, default_record(*plugins.front()), plugins.front()->name(), &scratch);
+    check_run_settings(*plugins.front(), default_record(*plugins.front()), options.sets);
   }
   std::optional<Canvas> given;
   if (options.screen) given.emplace(read_png(*options.screen));

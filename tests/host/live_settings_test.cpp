@@ -112,7 +112,7 @@ TEST(SettingsCommand, ShowsSetsAndResetsTheStoredRecord) {
   ASSERT_EQ(set.status, 0) << set.err;
   const Outcome shown = run_umbra({"settings", "Probe"}, env);
   EXPECT_TRUE(has_line(shown.OutLines(), "delay int32 7"));
-  EXPECT_TRUE(has_line(shown.OutLines(), "tint color 16 32 48 255"));
+  EXPECT_TRUE(has_line(shown.OutLines(), "tint color #102030ff"));
   // The defaults fill in what is not stored, in the module's own order.
   EXPECT_EQ(shown.OutLines().size(), defaults.OutLines().size());
   EXPECT_TRUE(has_line(shown.OutLines(), "pause int32 5000"));

@@ -113,12 +113,15 @@ TEST_F(StoreUnderKills, AKilledSettingsWriterLeavesTheOldRecordOrTheNewOne) {
 
 TEST_F(StoreUnderKills, WritersAtTheSameTimeLoseNoChange) {
   const char* keys[] = {"eraseMode", "eraseSpeed", "delay", "mode"};
+  // A value for each key and round, inside the key's range (the erasers
+  // count 0 to 8, the modes 0 to 10).
+  auto value = [](int round, int k) { return k == 0 ? round % 9 : k == 3 ? round % 11 : round * 10 + k; };
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<std::unique_ptr<UmbraProcess>> writers;
     for (int k = 0; k < 4; ++k)
       writers.push_back(std::make_unique<UmbraProcess>(
-          std::vector<std::string>{"settings", kModule, "--set", std::string(keys[k]) + "=" + std::to_string(round * 10 + k)},
+          std::vector<std::string>{"settings", kModule, "--set", std::string(keys[k]) + "=" + std::to_string(value(round, k))},
           Env()));
     for (auto& w : writers) {
       const auto outcome = w->Wait(20s);
@@ -127,7 +130,7 @@ TEST_F(StoreUnderKills, WritersAtTheSameTimeLoseNoChange) {
     }
     const SettingsStore::LoadResult r = Load();
     ASSERT_EQ(r.status, SettingsStore::Status::kLoaded) << r.error;
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(stored_int(r.record, keys[k]), round * 10 + k) << keys[k];
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(stored_int(r.record, keys[k]), value(round, k)) << keys[k];
   }
 }
 
