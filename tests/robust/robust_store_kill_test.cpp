@@ -150,11 +150,10 @@ TEST(StoreLeftOvers, TheNextWriterRemovesTemporaryFilesOfKilledOnes) {
   EXPECT_EQ(store.Load("Melt").status, SettingsStore::Status::kLoaded);
 }
 
-// `umbra run` stores what the module saved when it ends. Killed at moments
-// spread over a whole run — while it starts, while it draws, after SIGTERM
-// while it stops and stores — the file holds the record from before the
-// run or the one the run stored.
-TEST(RunUnderKills, AKilledRunLeavesTheOldRecordOrTheNewOne) {
+// `umbra run` reads the store and never writes it. Killed at moments spread
+// over a whole run — while it starts, while it draws, after SIGTERM while it
+// stops — the file holds the record from before the run.
+TEST(RunUnderKills, AKilledRunLeavesTheRecordAsItWas) {
   if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   Xvfb x("320x240");
   ASSERT_TRUE(x.Started());
@@ -167,7 +166,7 @@ TEST(RunUnderKills, AKilledRunLeavesTheOldRecordOrTheNewOne) {
   before.AddInt32("delay", 25000);
   std::string error;
 
-  // A clean run first: what it stores, and how long its parts take.
+  // A clean run first: how long its parts take.
   ASSERT_TRUE(store.Save("Probe", before, &error)) << error;
   const std::vector<std::string> oldLines = format_record(before);
   auto start = SteadyClock::now();
@@ -186,11 +185,9 @@ TEST(RunUnderKills, AKilledRunLeavesTheOldRecordOrTheNewOne) {
   }
   const SettingsStore::LoadResult clean = store.Load("Probe");
   ASSERT_EQ(clean.status, SettingsStore::Status::kLoaded) << clean.error;
-  const std::vector<std::string> newLines = format_record(clean.record);
-  ASSERT_NE(newLines, oldLines);
+  ASSERT_EQ(format_record(clean.record), oldLines);
 
   constexpr int kRounds = 24;
-  int stored = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_TRUE(store.Reset("Probe", &error)) << error;
@@ -211,11 +208,8 @@ TEST(RunUnderKills, AKilledRunLeavesTheOldRecordOrTheNewOne) {
     }
     const SettingsStore::LoadResult r = store.Load("Probe");
     ASSERT_EQ(r.status, SettingsStore::Status::kLoaded) << r.error;
-    const std::vector<std::string> lines = format_record(r.record);
-    if (lines == newLines) ++stored;
-    else EXPECT_EQ(lines, oldLines);
+    EXPECT_EQ(format_record(r.record), oldLines);
   }
-  EXPECT_LT(stored, kRounds);
 }
 
 }  // namespace
