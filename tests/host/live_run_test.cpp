@@ -220,7 +220,7 @@ TEST_F(LiveRun, NextKeyStartsTheNextModuleOfARandomRun) {
 
 TEST(LiveRunWithoutDisplay, RunAndConfigSaySoInOneLinePointingToRender) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"run", "Probe"}, {"run", "Probe", "--fullscreen"}, {"config", "Probe"}}) {
+       {std::vector<std::string>{"run", "Probe"}, {"run", "Probe", "--fullscreen"}, {"config", "Probe", "--panel"}}) {
     const Outcome r = run_umbra(args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     EXPECT_EQ(r.status, 1) << args[0];
     ASSERT_EQ(r.ErrLines().size(), 1u) << r.err;
