@@ -39,4 +39,5 @@ install(FILES
   "${PROJECT_BINARY_DIR}/UmbraConfigVersion.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/UmbraModule.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/plugin.map"
+  "${PROJECT_SOURCE_DIR}/framework/Umbra.settings"
   DESTINATION "${UMBRA_INSTALL_CMAKE_DIR}" COMPONENT dev)

@@ -14,6 +14,13 @@ endif()
 if(NOT UMBRA_MODULE_INSTALL_DIR)
   set(UMBRA_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/umbra/modules")
 endif()
+# The description of the settings every module inherits: beside this file in
+# the installed kit, in framework/ in this tree.
+if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/Umbra.settings")
+  set(UMBRA_FRAMEWORK_SETTINGS "${CMAKE_CURRENT_LIST_DIR}/Umbra.settings")
+else()
+  set(UMBRA_FRAMEWORK_SETTINGS "${CMAKE_CURRENT_LIST_DIR}/../framework/Umbra.settings")
+endif()
 
 function(umbra_add_module name)
   add_library(${name}_code STATIC ${ARGN})
@@ -38,5 +45,17 @@ function(umbra_add_module name)
     LINK_DEPENDS "${UMBRA_EXPORTS_MAP}")
   target_link_options(${name} PRIVATE "-Wl,--version-script=${UMBRA_EXPORTS_MAP}" "-Wl,--no-undefined")
   install(TARGETS ${name} LIBRARY DESTINATION "${UMBRA_MODULE_INSTALL_DIR}")
+
+  # The description of the module's settings, Name.settings in its folder,
+  # goes beside the plug-in with the framework's keys appended, so that one
+  # file names every key the module saves.
+  set(description "${CMAKE_CURRENT_SOURCE_DIR}/${name}.settings")
+  if(EXISTS "${description}")
+    file(READ "${description}" own_keys)
+    file(READ "${UMBRA_FRAMEWORK_SETTINGS}" framework_keys)
+    file(GENERATE OUTPUT "${UMBRA_BUILD_MODULE_DIR}/${name}.settings" CONTENT "${own_keys}\n${framework_keys}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${description}" "${UMBRA_FRAMEWORK_SETTINGS}")
+    install(FILES "${UMBRA_BUILD_MODULE_DIR}/${name}.settings" DESTINATION "${UMBRA_MODULE_INSTALL_DIR}")
+  endif()
   set_property(GLOBAL APPEND PROPERTY UMBRA_MODULES ${name})
 endfunction()

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "base/AtomicFile.h"
@@ -17,6 +18,7 @@
 #include "settings/RecordFormat.h"
 #include "commands/RunRecord.h"
 #include "base/TerminationSignals.h"
+#include "editor/SettingsEditor.h"
 #include "panel/TextPainter.h"
 #include "View.h"
 #include "live/x11/XDisplay.h"
@@ -103,22 +105,42 @@ int config_command(const ConfigOptions& options) {
 class ConfigCommand final : public Command {
  public:
   void Options(OptionList& options) override {
-    options.Argument("MODULE", &fOptions.module, "module name, or path to a plug-in file", true);
-    options.Text("--size", &fSize, "panel size WxH (default 360x240)");
+    options.Argument("MODULE", &fOptions.module, "module name, or path to a plug-in file (default: the first module)",
+                     false);
+    options.Flag("--panel", &fPanel,
+                 "instead of the editor, the module's own panel beside a live preview (default off)");
+    options.Text("--size", &fSize, "panel size WxH with --panel (default 360x240)");
   }
   int Run() override {
     if (!fSize.empty()) fOptions.size = parse_view_size(fSize);
-    return config_command(fOptions);
+    if (fPanel) {
+      if (fOptions.module.empty()) throw usage_error("--panel needs a module");
+      return config_command(fOptions);
+    }
+    EditorOptions editor;
+    if (!fOptions.module.empty()) {
+      // A module that cannot be loaded fails here, in one line, before any window.
+      const ModuleFile file = find_module(fOptions.module);
+      const std::unique_ptr<Plugin> plugin = Plugin::Load(file.file, file.name);
+      default_record(*plugin);
+      editor.module = plugin->name();
+    }
+    require_display();
+    // The tests' way to type into the controls and press Apply.
+    if (const char* script = std::getenv("UMBRA_EDITOR_SCRIPT")) editor.script = script;
+    return run_settings_editor(editor);
   }
 
  private:
   ConfigOptions fOptions;
   std::string fSize;
+  bool fPanel = false;
 };
 
 }  // namespace
 
-extern const CommandSpec kConfigCommand{"config", "a module's configuration panel beside a live preview",
-                                        "umbra config MODULE [--size WxH]", false, make_command<ConfigCommand>};
+extern const CommandSpec kConfigCommand{"config", "the settings editor: every module, a live preview, its controls",
+                                        "umbra config [MODULE]\numbra config MODULE --panel [--size WxH]", false,
+                                        make_command<ConfigCommand>};
 
 }  // namespace umbra

@@ -83,11 +83,8 @@ class ModuleOrder {
 
 class SettingsKeeper {
  public:
-  SettingsKeeper() : fStore(default_config_dir()) {}
-
   // The module's stored record plus the --set values; a stored file that
-  // cannot be used is reported and left alone, and counts as a failure to
-  // store.
+  // cannot be used is reported and left alone, and fails the run.
   BMessage Record(const Plugin& plugin, const std::vector<std::string>& sets, bool* keep) {
     if (fDamaged.count(plugin.name()) != 0) {
       // Reported when it first came round in a random run; the file stays as it is.
@@ -102,23 +99,10 @@ class SettingsKeeper {
     return record;
   }
 
-  // Stores what the module saved; the first failure is reported, the rest
-  // only counted.
-  void Store(const Plugin& plugin, const BMessage& saved, const std::vector<std::string>& sets) {
-    std::string error;
-    if (store_run_record(fStore, plugin.name(), saved, set_keys(sets), &error)) return;
-    if (!fReported) std::fprintf(stderr, "umbra: cannot store the settings of %s: %s\n", plugin.name().c_str(),
-                                 error.c_str());
-    fReported = true;
-    fFailed = true;
-  }
-
   bool Failed() const { return fFailed; }
 
  private:
-  SettingsStore fStore;
   std::set<std::string> fDamaged;  // modules whose stored file could not be used
-  bool fReported = false;
   bool fFailed = false;
 };
 
@@ -139,7 +123,7 @@ struct RunOptions {
 // Modules on screen in real time, as a screen saver, in a window, or in
 // another program's window. Throws a HostError: status 2 for a bad
 // combination of options, 1 when there is no display or the module cannot
-// be loaded. Returns 1 when the settings could not be stored, else 0.
+// be loaded. Returns 1 when a stored record could not be used, else 0.
 int run_command(const RunOptions& options) {
   if (options.random == !options.module.empty())
     throw usage_error(options.random ? "give either a module or --random, not both" : "no module given");
@@ -156,8 +140,7 @@ int run_command(const RunOptions& options) {
     const ModuleFile file = find_module(options.module);
     plugins.push_back(Plugin::Load(file.file, file.name));
     // Checks the --set values now.
-    BMessage scratch;
-    apply_settings(options.sets, default_record(*plugins.front()), plugins.front()->name(), &scratch);
+    check_run_settings(*plugins.front(), default_record(*plugins.front()), options.sets);
   }
   std::optional<Canvas> given;
   if (options.screen) given.emplace(read_png(*options.screen));
@@ -202,7 +185,10 @@ int run_command(const RunOptions& options) {
     {
       ModuleInstance instance(plugin, std::move(record));
       ending = run.Run(instance.saver(), limit);
-      if (keep) settings.Store(plugin, instance.Save(), options.sets);
+      // SaveState ends every run, but a run stores nothing: the store holds
+      // only what the user chose (settings --set, the editor's Apply), never
+      // what a module derived from the view it was given or corrected.
+      instance.Save();
     }
     if (ending == LiveEnding::kQuit || !options.random) break;
   }

@@ -4,6 +4,7 @@
 
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
+#include "settings/CheckedRecord.h"
 #include "settings/SettingArgument.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredRecord.h"
@@ -17,12 +18,31 @@ BMessage default_record(const Plugin& plugin) {
   return instance.Save();
 }
 
+SettingsDescription module_description(const Plugin& plugin, const BMessage& defaults) {
+  SettingsDescription description = load_description(description_file(plugin.file()), defaults);
+  // A module may ship no description; one that is there but cannot be used
+  // is worth a line.
+  if (!description.described && !description.missing) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "umbra: %s\n", description.problem.c_str());
+  }
+  return description;
+}
+
+void check_run_settings(const Plugin& plugin, const BMessage& defaults, const std::vector<std::string>& sets) {
+  if (sets.empty()) return;
+  check_settings(sets, defaults, module_description(plugin, defaults), plugin.name(), true);
+}
+
 BMessage build_run_record(const Plugin& plugin, RecordBase base, const BMessage& defaults,
                           const std::vector<std::string>& sets, bool* storable) {
   BMessage record;
   bool keep = true;
+  const SettingsDescription description = module_description(plugin, defaults);
+  check_settings(sets, defaults, description, plugin.name(), true);
   if (base == RecordBase::kStored) {
-    StoredRecord stored = load_stored_record(SettingsStore(default_config_dir()), plugin.name());
+    const SettingsStore store(default_config_dir());
+    StoredRecord stored = load_stored_record(store, plugin.name());
     if (!stored.keep) {
       std::fflush(stdout);
       std::fprintf(stderr, "umbra: %s; %s runs from its defaults and the file is left as it is\n",
@@ -30,6 +50,10 @@ BMessage build_run_record(const Plugin& plugin, RecordBase base, const BMessage&
     }
     keep = stored.keep;
     record = std::move(stored.record);
+    for (const std::string& line : drop_out_of_range(description, store.PathFor(plugin.name()), plugin.name(), &record)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "umbra: %s\n", line.c_str());
+    }
   }
   apply_settings(sets, defaults, plugin.name(), &record);
   if (storable) *storable = keep;

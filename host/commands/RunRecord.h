@@ -7,6 +7,7 @@
 
 #include "Message.h"
 #include "plugin/Plugin.h"
+#include "settings/SettingsDescription.h"
 
 namespace umbra {
 
@@ -15,6 +16,13 @@ namespace umbra {
 // shows it.
 BMessage default_record(const Plugin& plugin);
 
+// The description beside the plug-in file, or the defaults' types.
+SettingsDescription module_description(const Plugin& plugin, const BMessage& defaults);
+
+// The --set values of a run checked as build_run_record checks them, before
+// anything runs: a usage error names the first bad one.
+void check_run_settings(const Plugin& plugin, const BMessage& defaults, const std::vector<std::string>& sets);
+
 // Where the record of a run starts from.
 enum class RecordBase {
   kEmpty,   // `trace`: always the module's own defaults
@@ -22,7 +30,11 @@ enum class RecordBase {
 };
 
 // The record for a run: the base, plus the --set values, typed from
-// `defaults` (see apply_settings). A stored record that cannot be used (a
+// `defaults` (see apply_settings) and checked against the module's
+// description (a value out of range is a usage error; a type may be
+// forced, to try a mistyped record). A stored value out of range is
+// reported with its file and line on standard error and left out, so that
+// the module uses its default. A stored record that cannot be used (a
 // file that does not parse) is reported in one line on standard error, and
 // the module runs from its defaults; `storable` then says false, so that the
 // run leaves the file as it is.

@@ -5,8 +5,10 @@
 #include "base/HostError.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/Plugin.h"
+#include "settings/CheckedRecord.h"
 #include "settings/RecordFormat.h"
 #include "commands/RunRecord.h"
+#include "settings/SettingsDescription.h"
 #include "settings/SettingArgument.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredRecord.h"
@@ -43,31 +45,61 @@ BMessage shown_record(const BMessage& defaults, const BMessage& stored) {
   return shown;
 }
 
+// The lines --describe adds below a key's "name type value" line, each
+// indented so that a script reading the fields can skip them.
+void print_description(const KeyDescription& key) {
+  std::FILE* out = result_output();
+  if (!key.label.empty()) std::fprintf(out, "  label: %s\n", key.label.c_str());
+  if (!key.meaning.empty()) std::fprintf(out, "  meaning: %s\n", key.meaning.c_str());
+  if (!key.unit.empty()) std::fprintf(out, "  unit: %s\n", key.unit.c_str());
+  if (!key.choices.empty()) {
+    std::fprintf(out, "  choices:");
+    for (size_t i = 0; i < key.choices.size(); ++i)
+      std::fprintf(out, "%s %d = %s", i ? "," : "", static_cast<int>(key.choices[i].value), key.choices[i].name.c_str());
+    std::fprintf(out, "\n");
+  } else if (const std::string range = range_text(key); !range.empty()) {
+    std::fprintf(out, "  range: %s\n", range.c_str());
+  }
+  if (!key.used) std::fprintf(out, "  unused: the module saves it but never reads it\n");
+}
+
 // `umbra settings MODULE [--set KEY=VALUE]... | [--reset]`: the module's
 // record as the store keeps it (its defaults where it keeps none), one
-// field a line; --set changes the stored record (typed like --set of a run),
-// --reset deletes it.
-int settings_command(const std::string& module, const std::vector<std::string>& sets, bool reset) {
+// field a line in the form --set takes back; --set changes the stored
+// record (typed like --set of a run, checked against the key's range, no
+// other type than the key's), --reset deletes it; --describe adds what each
+// key means.
+int settings_command(const std::string& module, const std::vector<std::string>& sets, bool reset, bool describe) {
   if (reset && !sets.empty()) throw usage_error("--set and --reset exclude each other");
   const LoadedModule loaded = load_module(module, RecordBase::kEmpty);
   const Plugin* plugin = loaded.plugin.get();
   const BMessage& defaults = loaded.defaults;
+  const SettingsDescription description = module_description(*plugin, defaults);
   const SettingsStore store(default_config_dir());
   std::string error;
 
   if (reset && !store.Reset(plugin->name(), &error)) throw failure(error);
   if (!sets.empty()) {
     // Checked before the store is touched: a bad value changes nothing.
-    BMessage checked;
-    apply_settings(sets, defaults, plugin->name(), &checked);
+    check_settings(sets, defaults, description, plugin->name(), false);
     if (!store.Update(plugin->name(),
                       [&](BMessage& stored) { apply_settings(sets, defaults, plugin->name(), &stored); }, &error))
       throw failure("cannot store the settings of " + plugin->name() + ": " + error);
   }
 
-  const StoredRecord stored = load_stored_record(store, plugin->name());
+  StoredRecord stored = load_stored_record(store, plugin->name());
   if (!stored.keep) throw failure(stored.problem + " (the file is left as it is)");
-  for (const std::string& line : format_record(shown_record(defaults, stored.record))) std::fprintf(result_output(), "%s\n", line.c_str());
+  // What a run would use: a stored value out of range gives way to the default.
+  for (const std::string& line : drop_out_of_range(description, store.PathFor(plugin->name()), plugin->name(), &stored.record))
+    std::fprintf(stderr, "umbra: %s\n", line.c_str());
+  if (describe && description.missing) std::fprintf(stderr, "umbra: %s\n", description.problem.c_str());
+  const BMessage shown = shown_record(defaults, stored.record);
+  const std::vector<std::string> lines = format_settable_record(shown);
+  for (const std::string& line : lines) {
+    std::fprintf(result_output(), "%s\n", line.c_str());
+    if (!describe) continue;
+    if (const KeyDescription* key = description.Find(line.substr(0, line.find(' ')))) print_description(*key);
+  }
   return 0;
 }
 
@@ -77,19 +109,22 @@ class SettingsCommand final : public Command {
     options.Argument("MODULE", &fModule, "module name, or path to a plug-in file", true);
     options.Texts("--set", &fSets, "store KEY=VALUE or KEY:TYPE=VALUE; repeatable (default: none)");
     options.Flag("--reset", &fReset, "delete the stored record: back to the defaults (default off)");
+    options.Flag("--describe", &fDescribe,
+                 "below each key, its label, meaning, unit and range or choices (default off)");
   }
-  int Run() override { return settings_command(fModule, fSets, fReset); }
+  int Run() override { return settings_command(fModule, fSets, fReset, fDescribe); }
 
  private:
   std::string fModule;
   std::vector<std::string> fSets;
   bool fReset = false;
+  bool fDescribe = false;
 };
 
 }  // namespace
 
 extern const CommandSpec kSettingsCommand{"settings", "a module's settings, one \"name type value\" a line",
-                                          "umbra settings MODULE [--set KEY=VALUE]... [--reset]", true,
+                                          "umbra settings MODULE [--set KEY=VALUE]... [--reset] [--describe]", true,
                                           make_command<SettingsCommand>};
 
 }  // namespace umbra

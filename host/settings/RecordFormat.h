@@ -18,4 +18,11 @@ std::string field_type_name(type_code type, ssize_t size);
 // other data its bytes in hex.
 std::vector<std::string> format_record(const BMessage& record);
 
+// As format_record, in the form `--set` takes back unchanged, for `umbra
+// settings`: colours "#rrggbbaa", floats and doubles in the shortest form
+// that reads back as the same number.
+std::vector<std::string> format_settable_record(const BMessage& record);
+// The first value of one field in that form; empty when there is none.
+std::string settable_value(const BMessage& record, const char* name);
+
 }  // namespace umbra

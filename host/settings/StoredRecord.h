@@ -1,9 +1,10 @@
-// A live run and the settings store: the record a module starts from, and
-// what is kept when the run ends.
+// A live run and the settings store: the record a module starts from. A
+// run never writes the store back: what a module saves at its end may be
+// derived from the view it had (a worm count from the window's width), and
+// the store keeps only what the user chose.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "Message.h"
 #include "settings/SettingsStore.h"
@@ -17,14 +18,5 @@ struct StoredRecord {
 };
 
 StoredRecord load_stored_record(const SettingsStore& store, const std::string& module);
-
-// The keys that "KEY=VALUE" and "KEY:TYPE=VALUE" arguments name.
-std::vector<std::string> set_keys(const std::vector<std::string>& sets);
-
-// Stores what the module saved at the end of a run, except that the keys
-// given with --set keep their stored value (or stay unstored): a value tried
-// out for one run does not become the module's setting.
-bool store_run_record(const SettingsStore& store, const std::string& module, const BMessage& saved,
-                      const std::vector<std::string>& setKeys, std::string* error);
 
 }  // namespace umbra

@@ -126,9 +126,9 @@ TEST(SettingsCommand, PrintsTheDefaultRecordOneFieldALine) {
             "chatty bool false\n"
             "paint bool false\n"
             "grab bool false\n"
-            "ratio float 0.100000001\n"
-            "scale double 0.10000000000000001\n"
-            "tint color 10 20 30 40\n"
+            "ratio float 0.1\n"
+            "scale double 0.1\n"
+            "tint color #0a141e28\n"
             "blob data:52415754 dead01\n");
   EXPECT_EQ(r.err, "");
   // The same through the plug-in's path.

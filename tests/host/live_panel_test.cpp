@@ -68,7 +68,7 @@ TEST_F(LiveConfig, ShowsThePanelBesideALivePreviewUntilQ) {
   if (!fs::exists(real_module("Tendril"))) GTEST_SKIP() << "Tendril is not built";
   std::map<std::string, std::string> env = Env(kRealModules);
   env["UMBRA_MODULE_PATH"] = "";
-  UmbraProcess umbra({"config", "Tendril"}, env);
+  UmbraProcess umbra({"config", "Tendril", "--panel"}, env);
   const unsigned long window = wait_for_window(fX->display(), "Tendril settings", 3s);
   ASSERT_NE(window, 0u);
   // The panel's grey, and the preview's drawing beside it.

@@ -48,7 +48,7 @@ TEST_F(LiveRun, WindowShowsTheModulesPixelsWithinTwoSeconds) {
   EXPECT_EQ(outcome->status, 0) << outcome->err;
 }
 
-TEST_F(LiveRun, FullScreenEndsWithinASecondOfInputAndStoresItsSettings) {
+TEST_F(LiveRun, FullScreenEndsWithinASecondOfInputAndStoresNothing) {
   struct Case {
     const char* what;
     std::vector<std::string> input;
@@ -74,11 +74,8 @@ TEST_F(LiveRun, FullScreenEndsWithinASecondOfInputAndStoresItsSettings) {
     EXPECT_LE(time_to_exit(umbra, &outcome).count(), 1000);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, 0) << outcome->err;
-    const SettingsStore::LoadResult stored = SettingsStore(ConfigDir()).Load("Probe");
-    ASSERT_EQ(stored.status, SettingsStore::Status::kLoaded) << stored.error;
-    int32 delay = 0;
-    EXPECT_EQ(stored.record.FindInt32("delay", &delay), B_OK);
-    EXPECT_EQ(delay, 20000);
+    // The store keeps only what the user chose; a run adds nothing.
+    EXPECT_EQ(SettingsStore(ConfigDir()).Load("Probe").status, SettingsStore::Status::kMissing);
   }
 }
 
@@ -131,7 +128,7 @@ TEST_F(LiveRun, SignalsAndKeysEndAWindowRunTheCleanWay) {
     EXPECT_LE(time_to_exit(umbra, &outcome).count(), 1000);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, 0) << outcome->err;
-    EXPECT_EQ(SettingsStore(ConfigDir()).Load("Probe").status, SettingsStore::Status::kLoaded);
+    EXPECT_EQ(SettingsStore(ConfigDir()).Load("Probe").status, SettingsStore::Status::kMissing);
   }
 }
 
@@ -201,8 +198,8 @@ TEST_F(LiveRun, RandomRunsTheRandomizableModulesOneAfterAnother) {
     if (i > 0) {
       EXPECT_NE(names[i], names[i - 1]) << "a module followed itself";
     }
-    // Each module that ran stored its own settings.
-    EXPECT_EQ(SettingsStore(ConfigDir()).Load(names[i]).status, SettingsStore::Status::kLoaded) << names[i];
+    // No module that ran stored anything.
+    EXPECT_EQ(SettingsStore(ConfigDir()).Load(names[i]).status, SettingsStore::Status::kMissing) << names[i];
   }
 }
 
@@ -223,7 +220,7 @@ TEST_F(LiveRun, NextKeyStartsTheNextModuleOfARandomRun) {
 
 TEST(LiveRunWithoutDisplay, RunAndConfigSaySoInOneLinePointingToRender) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"run", "Probe"}, {"run", "Probe", "--fullscreen"}, {"config", "Probe"}}) {
+       {std::vector<std::string>{"run", "Probe"}, {"run", "Probe", "--fullscreen"}, {"config", "Probe", "--panel"}}) {
     const Outcome r = run_umbra(args, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     EXPECT_EQ(r.status, 1) << args[0];
     ASSERT_EQ(r.ErrLines().size(), 1u) << r.err;

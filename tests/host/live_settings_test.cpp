@@ -49,32 +49,56 @@ class LiveSettings : public LiveTest {
   }
 };
 
-TEST_F(LiveSettings, TheStoredRecordIsHandedBackAndSetValuesAreNotStored) {
+TEST_F(LiveSettings, TheStoredRecordIsHandedBackAndARunStoresNothing) {
   // Stored before the run: a ratio and a delay.
   const Outcome set = run_umbra({"settings", "Probe", "--set", "ratio=0.5", "--set", "delay=25000"}, Env());
   ASSERT_EQ(set.status, 0) << set.err;
+  const std::string before = read_file(ConfigDir() / "Probe.toml");
 
+  // Probe prints what it was built with at its end: the stored ratio came
+  // back to it, the --set values replaced the stored ones for this run.
   const Outcome r = RunProbe({"--set", "delay=30000", "--set", "scale=2.5"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const SettingsStore::LoadResult after = SettingsStore(ConfigDir()).Load("Probe");
-  ASSERT_EQ(after.status, SettingsStore::Status::kLoaded) << after.error;
-  const std::vector<std::string> lines = lines_of(after.record);
-  // Probe saves what it was built with: the stored ratio came back to it.
+  // Neither the values tried with --set nor what the module saved is stored.
+  EXPECT_EQ(read_file(ConfigDir() / "Probe.toml"), before);
+  const std::vector<std::string> lines = lines_of(SettingsStore(ConfigDir()).Load("Probe").record);
   EXPECT_TRUE(has_line(lines, "ratio float 0.5"));
-  // Values tried with --set keep what was stored, or stay unstored.
   EXPECT_TRUE(has_line(lines, "delay int32 25000"));
   EXPECT_FALSE(has_field(lines, "scale"));
-  // The rest is what the module saved.
-  EXPECT_TRUE(has_line(lines, "steps int32 0"));
-  EXPECT_TRUE(has_line(lines, "pause int32 5000"));
-  EXPECT_FALSE(has_field(lines, "tint"));
+  EXPECT_FALSE(has_field(lines, "steps"));
 
-  // The next run is built from that record again.
-  const Outcome again = RunProbe({});
-  EXPECT_EQ(again.status, 0) << again.err;
-  const std::vector<std::string> next = lines_of(SettingsStore(ConfigDir()).Load("Probe").record);
-  EXPECT_TRUE(has_line(next, "ratio float 0.5"));
-  EXPECT_TRUE(has_line(next, "delay int32 25000"));
+  // A run with nothing stored leaves no file.
+  fs::remove(ConfigDir() / "Probe.toml");
+  EXPECT_EQ(RunProbe({}).status, 0);
+  EXPECT_FALSE(fs::exists(ConfigDir() / "Probe.toml"));
+}
+
+// What Turnworm makes of a worm count of 0 ("one per 32 pixels") in a
+// 320 x 240 window, 9 worms, is the window's, not the user's: the next run
+// full screen must start again from 0, whether the 0 was stored or is the
+// default.
+TEST_F(LiveSettings, ASmallWindowDoesNotChangeTheNextRun) {
+  const std::string turnworm = real_module("Turnworm").string();
+  auto run_small = [&] {
+    UmbraProcess umbra({"run", turnworm, "--size", "320x240"}, Env());
+    const auto until = SteadyClock::now() + 4s;
+    while (find_window(fX->display(), "Turnworm") == 0 && SteadyClock::now() < until) std::this_thread::sleep_for(30ms);
+    std::this_thread::sleep_for(200ms);
+    umbra.Signal(SIGTERM);
+    const auto outcome = umbra.Wait(3s);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, 0) << outcome->err;
+  };
+  ASSERT_NO_FATAL_FAILURE(run_small());
+  EXPECT_FALSE(fs::exists(ConfigDir() / "Turnworm.toml"));
+
+  ASSERT_EQ(run_umbra({"settings", turnworm, "--set", "count=0", "--set", "fill=50"}, Env()).status, 0);
+  const std::string chosen = read_file(ConfigDir() / "Turnworm.toml");
+  ASSERT_NO_FATAL_FAILURE(run_small());
+  EXPECT_EQ(read_file(ConfigDir() / "Turnworm.toml"), chosen);
+  const Outcome shown = run_umbra({"settings", turnworm}, Env());
+  EXPECT_TRUE(has_line(shown.OutLines(), "count int32 0")) << shown.out;
+  EXPECT_TRUE(has_line(shown.OutLines(), "ncolors int32 100")) << shown.out;
 }
 
 TEST_F(LiveSettings, ACorruptStoreFileIsReportedOnceAndLeftAsItWas) {
@@ -90,14 +114,13 @@ TEST_F(LiveSettings, ACorruptStoreFileIsReportedOnceAndLeftAsItWas) {
   EXPECT_EQ(read_file(file), damaged);
 }
 
-TEST_F(LiveSettings, AnUnwritableConfigurationFolderIsReportedOnceAtTheEnd) {
-  // A folder below a plain file can never be made.
+TEST_F(LiveSettings, ARunNeedsNoWritableConfigurationFolder) {
+  // A folder below a plain file can never be made; a run never writes it.
   const fs::path blocker = fConfig / "file";
   { std::ofstream(blocker) << "x"; }
   const Outcome r = RunProbe({}, {{"UMBRA_CONFIG_DIR", (blocker / "umbra").string()}});
-  EXPECT_EQ(r.status, 1);
-  ASSERT_EQ(r.ErrLines().size(), 1u) << r.err;
-  EXPECT_NE(r.err.find("cannot store the settings of Probe"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
 TEST(SettingsCommand, ShowsSetsAndResetsTheStoredRecord) {
@@ -112,7 +135,7 @@ TEST(SettingsCommand, ShowsSetsAndResetsTheStoredRecord) {
   ASSERT_EQ(set.status, 0) << set.err;
   const Outcome shown = run_umbra({"settings", "Probe"}, env);
   EXPECT_TRUE(has_line(shown.OutLines(), "delay int32 7"));
-  EXPECT_TRUE(has_line(shown.OutLines(), "tint color 16 32 48 255"));
+  EXPECT_TRUE(has_line(shown.OutLines(), "tint color #102030ff"));
   // The defaults fill in what is not stored, in the module's own order.
   EXPECT_EQ(shown.OutLines().size(), defaults.OutLines().size());
   EXPECT_TRUE(has_line(shown.OutLines(), "pause int32 5000"));

@@ -113,12 +113,15 @@ TEST_F(StoreUnderKills, AKilledSettingsWriterLeavesTheOldRecordOrTheNewOne) {
 
 TEST_F(StoreUnderKills, WritersAtTheSameTimeLoseNoChange) {
   const char* keys[] = {"eraseMode", "eraseSpeed", "delay", "mode"};
+  // A value for each key and round, inside the key's range (the erasers
+  // count 0 to 8, the modes 0 to 10).
+  auto value = [](int round, int k) { return k == 0 ? round % 9 : k == 3 ? round % 11 : round * 10 + k; };
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<std::unique_ptr<UmbraProcess>> writers;
     for (int k = 0; k < 4; ++k)
       writers.push_back(std::make_unique<UmbraProcess>(
-          std::vector<std::string>{"settings", kModule, "--set", std::string(keys[k]) + "=" + std::to_string(round * 10 + k)},
+          std::vector<std::string>{"settings", kModule, "--set", std::string(keys[k]) + "=" + std::to_string(value(round, k))},
           Env()));
     for (auto& w : writers) {
       const auto outcome = w->Wait(20s);
@@ -127,7 +130,7 @@ TEST_F(StoreUnderKills, WritersAtTheSameTimeLoseNoChange) {
     }
     const SettingsStore::LoadResult r = Load();
     ASSERT_EQ(r.status, SettingsStore::Status::kLoaded) << r.error;
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(stored_int(r.record, keys[k]), round * 10 + k) << keys[k];
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(stored_int(r.record, keys[k]), value(round, k)) << keys[k];
   }
 }
 
@@ -147,11 +150,10 @@ TEST(StoreLeftOvers, TheNextWriterRemovesTemporaryFilesOfKilledOnes) {
   EXPECT_EQ(store.Load("Melt").status, SettingsStore::Status::kLoaded);
 }
 
-// `umbra run` stores what the module saved when it ends. Killed at moments
-// spread over a whole run — while it starts, while it draws, after SIGTERM
-// while it stops and stores — the file holds the record from before the
-// run or the one the run stored.
-TEST(RunUnderKills, AKilledRunLeavesTheOldRecordOrTheNewOne) {
+// `umbra run` reads the store and never writes it. Killed at moments spread
+// over a whole run — while it starts, while it draws, after SIGTERM while it
+// stops — the file holds the record from before the run.
+TEST(RunUnderKills, AKilledRunLeavesTheRecordAsItWas) {
   if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   Xvfb x("320x240");
   ASSERT_TRUE(x.Started());
@@ -164,7 +166,7 @@ TEST(RunUnderKills, AKilledRunLeavesTheOldRecordOrTheNewOne) {
   before.AddInt32("delay", 25000);
   std::string error;
 
-  // A clean run first: what it stores, and how long its parts take.
+  // A clean run first: how long its parts take.
   ASSERT_TRUE(store.Save("Probe", before, &error)) << error;
   const std::vector<std::string> oldLines = format_record(before);
   auto start = SteadyClock::now();
@@ -183,11 +185,9 @@ TEST(RunUnderKills, AKilledRunLeavesTheOldRecordOrTheNewOne) {
   }
   const SettingsStore::LoadResult clean = store.Load("Probe");
   ASSERT_EQ(clean.status, SettingsStore::Status::kLoaded) << clean.error;
-  const std::vector<std::string> newLines = format_record(clean.record);
-  ASSERT_NE(newLines, oldLines);
+  ASSERT_EQ(format_record(clean.record), oldLines);
 
   constexpr int kRounds = 24;
-  int stored = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_TRUE(store.Reset("Probe", &error)) << error;
@@ -208,11 +208,8 @@ TEST(RunUnderKills, AKilledRunLeavesTheOldRecordOrTheNewOne) {
     }
     const SettingsStore::LoadResult r = store.Load("Probe");
     ASSERT_EQ(r.status, SettingsStore::Status::kLoaded) << r.error;
-    const std::vector<std::string> lines = format_record(r.record);
-    if (lines == newLines) ++stored;
-    else EXPECT_EQ(lines, oldLines);
+    EXPECT_EQ(format_record(r.record), oldLines);
   }
-  EXPECT_LT(stored, kRounds);
 }
 
 }  // namespace
