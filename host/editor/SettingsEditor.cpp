@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/HostError.h"
+#include "base/ResultOutput.h"
 #include "editor/PreviewRun.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
@@ -317,9 +318,9 @@ class EditorWindow : public Gtk::Window {
   }
 
   void RunScript() {
-    std::printf("module %s\n", fPlugin ? fPlugin->name().c_str() : "-");
+    std::fprintf(result_output(), "module %s\n", fPlugin ? fPlugin->name().c_str() : "-");
     for (const Control& c : fControls)
-      std::printf("control %s %s %s\n", c.key->name.c_str(), c.kind, c.get().c_str());
+      std::fprintf(result_output(), "control %s %s %s\n", c.key->name.c_str(), c.kind, c.get().c_str());
     std::stringstream script(fOptions.script);
     std::string item;
     while (std::getline(script, item, ',')) {
@@ -332,13 +333,13 @@ class EditorWindow : public Gtk::Window {
         if (c.key->name == item.substr(0, equals)) c.set(item.substr(equals + 1));
     }
     const bool applied = Validate() && Apply();
-    std::printf("%s\n", applied ? "applied" : "apply is off");
-    std::fflush(stdout);
+    std::fprintf(result_output(), "%s\n", applied ? "applied" : "apply is off");
+    std::fflush(result_output());
     if (!applied) *fStatus = 1;
     // Frames of the preview, so that a test sees it moving.
     Glib::signal_timeout().connect_once([this] {
-      std::printf("preview frames %llu\n", static_cast<unsigned long long>(fPreviewRun ? fPreviewRun->Frames() : 0));
-      std::fflush(stdout);
+      std::fprintf(result_output(), "preview frames %llu\n", static_cast<unsigned long long>(fPreviewRun ? fPreviewRun->Frames() : 0));
+      std::fflush(result_output());
       close();
     }, 500);
   }
