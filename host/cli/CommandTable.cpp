@@ -5,12 +5,12 @@ namespace umbra {
 // Each is defined in its own file in commands/; adding a command is that
 // file and its name here, in both lists.
 extern const CommandSpec kListCommand, kTraceCommand, kRenderCommand, kSettingsCommand, kRunCommand,
-    kConfigCommand, kPanelCommand, kGalleryCommand;
+    kConfigCommand, kPanelCommand, kGalleryCommand, kSaverCommand;
 
 namespace {
 const CommandSpec* const kCommands[] = {
     &kListCommand, &kTraceCommand, &kRenderCommand, &kSettingsCommand,
-    &kRunCommand,  &kConfigCommand, &kPanelCommand, &kGalleryCommand,
+    &kRunCommand,  &kConfigCommand, &kPanelCommand, &kGalleryCommand, &kSaverCommand,
 };
 }  // namespace
 
