@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@ namespace {
 
 // The heartbeat pipe's end as the modules' process sees it.
 constexpr int kChildBeatFd = 3;
+
+// In the new process before it becomes `umbra run`: a service that is
+// killed outright takes its modules with it.
+void end_with_parent(gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
 }  // namespace
 
@@ -53,7 +58,7 @@ ModuleProcess::ModuleProcess(const std::vector<std::string>& runArguments, EndHa
   GPid pid = 0;
   gint out = -1;
   const gboolean ok = g_spawn_async_with_pipes_and_fds(nullptr, argv.data(), envp.data(), G_SPAWN_DO_NOT_REAP_CHILD,
-                                                        nullptr, nullptr, -1, -1, -1, sourceFds, targetFds, 1, &pid,
+                                                        end_with_parent, nullptr, -1, -1, -1, sourceFds, targetFds, 1, &pid,
                                                         nullptr, &out, nullptr, &error);
   ::close(beat[1]);
   if (!ok) {

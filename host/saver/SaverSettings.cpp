@@ -6,6 +6,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -211,6 +212,11 @@ SaverSettingsFile parse_saver_settings(const std::string& text, const std::strin
                             std::string(e.description()) + " (every saver setting is its default)");
     return file;
   }
+  // The table keeps its keys sorted; the problems are told in the file's order.
+  std::vector<std::pair<uint32_t, std::string>> problems;
+  auto problem = [&problems](const toml::node& node, std::string text) {
+    problems.emplace_back(node.source().begin.line, std::move(text));
+  };
   for (const auto& [name, node] : root) {
     const std::string key(name.str());
     const std::string where = source + ":" + std::to_string(node.source().begin.line) + ": ";
@@ -224,15 +230,18 @@ SaverSettingsFile parse_saver_settings(const std::string& text, const std::strin
         value += (value.empty() ? "" : ",") + (entry ? entry->get() : std::string("?"));
       }
     } else {
-      file.problems.push_back(where + key + " must be a quoted text such as \"10m\" (the default is used)");
+      problem(node, where + key + " must be a quoted text such as \"10m\" (the default is used)");
       continue;
     }
     if (!set_saver_setting(&file.settings, key, value, &error)) {
-      file.problems.push_back(where + error + (time_key(key) || key == "modules" || key == "lock_command"
-                                                   ? " (the default is used)"
-                                                   : ""));
+      problem(node, where + error + (time_key(key) || key == "modules" || key == "lock_command"
+                                         ? " (the default is used)"
+                                         : ""));
     }
   }
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [line, text] : problems) file.problems.push_back(std::move(text));
   return file;
 }
 
