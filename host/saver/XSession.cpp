@@ -124,15 +124,23 @@ bool XSession::TakeInput() {
 }
 
 void XSession::MonitorsOff() {
-  if (!fDpms) return;
+  if (!fDpms || fMonitorsOff) return;
+  CARD16 level = 0;
+  BOOL enabled = False;
+  DPMSInfo(fDisplay, &level, &enabled);
+  // Forcing a level needs DPMS on; the user's choice comes back after.
+  fDpmsWasEnabled = enabled;
+  fMonitorsOff = true;
   DPMSEnable(fDisplay);
   DPMSForceLevel(fDisplay, DPMSModeOff);
   XFlush(fDisplay);
 }
 
 void XSession::MonitorsOn() {
-  if (!fDpms) return;
+  if (!fDpms || !fMonitorsOff) return;
+  fMonitorsOff = false;
   DPMSForceLevel(fDisplay, DPMSModeOn);
+  if (!fDpmsWasEnabled) DPMSDisable(fDisplay);
   XFlush(fDisplay);
 }
 

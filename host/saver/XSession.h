@@ -41,6 +41,8 @@ class XSession {
   _XDisplay* fDisplay = nullptr;
   unsigned long fCover = 0;
   bool fDpms = false;
+  bool fMonitorsOff = false;
+  bool fDpmsWasEnabled = true;
   bool fHavePointer = false;
   int fPointerX = 0, fPointerY = 0;
 };

@@ -283,7 +283,8 @@ TEST_F(LiveSaver, CrashingAndHangingModulesAreReplacedAndTheServiceGoesOn) {
   EXPECT_EQ(outcome.status, 0);
   int crashLines = 0, hangLines = 0;
   for (const std::string& line : outcome.ErrLines()) {
-    if (line.rfind("umbra: Crash ended by signal", 0) == 0) ++crashLines;
+    // A signal, or status 1 where a sanitizer catches the fault first.
+    if (line.rfind("umbra: Crash ended ", 0) == 0) ++crashLines;
     if (line.rfind("umbra: Hang showed no frame", 0) == 0) ++hangLines;
   }
   EXPECT_EQ(crashLines, 1) << outcome.err;
