@@ -41,3 +41,13 @@ install(FILES
   "${PROJECT_SOURCE_DIR}/cmake/plugin.map"
   "${PROJECT_SOURCE_DIR}/framework/Umbra.settings"
   DESTINATION "${UMBRA_INSTALL_CMAKE_DIR}" COMPONENT dev)
+
+# `umbra saver` for the session: a systemd user unit (enabled by the user
+# with `systemctl --user enable --now umbra-saver`) and an XDG autostart
+# entry for desktops that start programs that way. Both name the installed
+# program by its full path.
+set(UMBRA_SAVER_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/umbra")
+configure_file("${PROJECT_SOURCE_DIR}/data/umbra-saver.service.in" "${PROJECT_BINARY_DIR}/umbra-saver.service" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/data/umbra-saver.desktop.in" "${PROJECT_BINARY_DIR}/umbra-saver.desktop" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/umbra-saver.service" DESTINATION "lib/systemd/user")
+install(FILES "${PROJECT_BINARY_DIR}/umbra-saver.desktop" DESTINATION "${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart")

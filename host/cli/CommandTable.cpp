@@ -6,12 +6,12 @@ namespace umbra {
 // file and its name here, in both lists. `help` is not among them: it reads
 // the parser's own help texts, so the command line (CommandLine.cpp) owns it.
 extern const CommandSpec kListCommand, kTraceCommand, kRenderCommand, kSettingsCommand, kRunCommand,
-    kConfigCommand, kPanelCommand, kGalleryCommand, kVersionCommand;
+    kConfigCommand, kPanelCommand, kGalleryCommand, kVersionCommand, kSaverCommand;
 
 namespace {
 const CommandSpec* const kCommands[] = {
     &kListCommand, &kTraceCommand, &kRenderCommand, &kSettingsCommand,
-    &kRunCommand,  &kConfigCommand, &kPanelCommand, &kGalleryCommand, &kVersionCommand,
+    &kRunCommand,  &kConfigCommand, &kPanelCommand, &kGalleryCommand, &kVersionCommand, &kSaverCommand,
 };
 }  // namespace
 

@@ -26,6 +26,7 @@
 #include "settings/StoredRecord.h"
 #include "base/TerminationSignals.h"
 #include "live/x11/XDisplay.h"
+#include "saver/Heartbeat.h"
 
 namespace umbra {
 
@@ -168,6 +169,8 @@ int run_command(const RunOptions& options) {
   setup.endOnInput = options.fullscreen;
   setup.switchable = options.random;
   setup.screen = desktop ? &*desktop : given ? &*given : nullptr;
+  // Started by `umbra saver`: it learns from each frame that the module still draws.
+  setup.frame = with_heartbeat(std::move(setup.frame));
   RealTimeRun run(setup);
 
   SettingsKeeper settings;

@@ -1,0 +1,118 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/HostError.h"
+#include "commands/Command.h"
+#include "plugin/ModuleLookup.h"
+#include "saver/SaverClient.h"
+#include "saver/SaverService.h"
+#include "saver/SaverSettings.h"
+#include "settings/SettingsStore.h"
+
+namespace umbra {
+
+namespace {
+
+// `umbra saver --set`: each value checked (modules by looking them up)
+// before the file is touched.
+int set_saver_settings(const std::vector<std::string>& sets) {
+  SaverSettings scratch;
+  for (const std::string& set : sets) {
+    const size_t eq = set.find('=');
+    if (eq == std::string::npos) throw usage_error("bad --set \"" + set + "\": expected KEY=VALUE");
+    const std::string key = set.substr(0, eq);
+    std::string error;
+    if (!set_saver_setting(&scratch, key, set.substr(eq + 1), &error)) throw usage_error(error);
+    if (key == "modules") {
+      for (const std::string& name : scratch.modules) {
+        try {
+          find_module(name);
+        } catch (const HostError& e) {
+          throw usage_error(std::string("bad modules: ") + e.what());
+        }
+      }
+    }
+  }
+  std::string error;
+  if (!update_saver_settings(default_config_dir(), sets, &error)) throw failure(error);
+  return 0;
+}
+
+int show_saver_settings() {
+  const SaverSettingsFile file = load_saver_settings(default_config_dir());
+  for (const std::string& problem : file.problems) std::fprintf(stderr, "umbra: %s\n", problem.c_str());
+  std::fflush(stderr);
+  for (const std::string& key : saver_setting_keys())
+    std::printf("%s = %s\n", key.c_str(), saver_setting_text(file.settings, key).c_str());
+  return file.damaged ? 1 : 0;
+}
+
+int run_saver() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* x = std::getenv("DISPLAY");
+  const bool onWayland = wayland != nullptr && *wayland != '\0';
+  if (onWayland && (x == nullptr || *x == '\0'))
+    throw failure("Wayland sessions are not served yet: umbra saver needs an X11 session (DISPLAY is not set)");
+  if (onWayland)
+    std::fprintf(stderr, "umbra: a Wayland session: only input to X11 programs is seen, the saver may start while "
+                 "you type elsewhere\n");
+  SaverService service(default_config_dir());
+  return service.Run();
+}
+
+class SaverCommand final : public Command {
+ public:
+  void Options(OptionList& options) override {
+    options.Texts("--set", &fSets,
+                  "store KEY=VALUE in saver.toml (timeout, modules, cycle, blank_after, lock_after, "
+                  "lock_command, fade); repeatable (default: none)");
+    options.Flag("--settings", &fShow, "print the saver's settings, one \"key = value\" a line (default off)");
+    options.Flag("--status", &fStatus,
+                 "ask the running service: active or not, since when, the session's idle time, each inhibitor "
+                 "(default off)");
+    options.Flag("--activate", &fActivate, "start the running service's modules now (default off)");
+    options.Flag("--deactivate", &fDeactivate, "end them, back to the desktop (default off)");
+    options.Flag("--cycle", &fCycle, "the next module now, while active (default off)");
+    options.Flag("--lock", &fLock, "have the running service start lock_command (default off)");
+    options.Flag("--exit", &fExit, "end the running service (default off)");
+  }
+
+  int Run() override {
+    const std::pair<bool, const char*> actions[] = {
+        {fStatus, "Status"}, {fActivate, "Activate"}, {fDeactivate, "Deactivate"},
+        {fCycle, "Cycle"},   {fLock, "Lock"},         {fExit, "Exit"},
+    };
+    int given = (fSets.empty() ? 0 : 1) + (fShow ? 1 : 0);
+    const char* action = nullptr;
+    for (const auto& [on, name] : actions) {
+      if (!on) continue;
+      ++given;
+      action = name;
+    }
+    if (given > 1)
+      throw usage_error("give one of --set, --settings, --status, --activate, --deactivate, --cycle, --lock, --exit");
+    if (!fSets.empty()) return set_saver_settings(fSets);
+    if (fShow) return show_saver_settings();
+    if (action) return call_saver(action);
+    return run_saver();
+  }
+
+ private:
+  std::vector<std::string> fSets;
+  bool fShow = false, fStatus = false, fActivate = false, fDeactivate = false, fCycle = false, fLock = false,
+       fExit = false;
+};
+
+}  // namespace
+
+extern const CommandSpec kSaverCommand{
+    "saver", "the session's screen saver: starts modules when the desktop is idle",
+    "umbra saver\n"
+    "       umbra saver --set KEY=VALUE... | --settings\n"
+    "       umbra saver --status | --activate | --deactivate | --cycle | --lock | --exit",
+    false, make_command<SaverCommand>};
+
+}  // namespace umbra

@@ -1,0 +1,176 @@
+#include "saver/ModuleProcess.h"
+
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "base/HostError.h"
+#include "saver/Heartbeat.h"
+
+extern char** environ;
+
+namespace umbra {
+
+namespace {
+
+// The heartbeat pipe's end as the modules' process sees it.
+constexpr int kChildBeatFd = 3;
+
+// In the new process before it becomes `umbra run`: a service that is
+// killed outright takes its modules with it.
+void end_with_parent(gpointer) { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+
+}  // namespace
+
+std::string ModuleProcess::Ending::Text() const {
+  if (signaled) {
+    const char* name = sigdescr_np(code);
+    return std::string("ended by signal ") + std::to_string(code) + (name ? " (" + std::string(name) + ")" : "");
+  }
+  return "ended with status " + std::to_string(code);
+}
+
+ModuleProcess::ModuleProcess(const std::vector<std::string>& runArguments, EndHandler onEnd)
+    : fOnEnd(std::move(onEnd)) {
+  int beat[2];
+  if (!g_unix_open_pipe(beat, FD_CLOEXEC, nullptr)) throw failure("cannot make a pipe: " + std::string(std::strerror(errno)));
+  std::vector<std::string> args = {"/proc/self/exe", "run"};
+  args.insert(args.end(), runArguments.begin(), runArguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, kHeartbeatVariable, std::strlen(kHeartbeatVariable)) != 0) env.emplace_back(*e);
+  env.push_back(std::string(kHeartbeatVariable) + "=" + std::to_string(kChildBeatFd));
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const gint sourceFds[] = {beat[1]};
+  const gint targetFds[] = {kChildBeatFd};
+  GError* error = nullptr;
+  GPid pid = 0;
+  gint out = -1;
+  const gboolean ok = g_spawn_async_with_pipes_and_fds(nullptr, argv.data(), envp.data(), G_SPAWN_DO_NOT_REAP_CHILD,
+                                                        end_with_parent, nullptr, -1, -1, -1, sourceFds, targetFds, 1, &pid,
+                                                        nullptr, &out, nullptr, &error);
+  ::close(beat[1]);
+  if (!ok) {
+    ::close(beat[0]);
+    const std::string why = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    throw failure("cannot start the modules' process: " + why);
+  }
+  fPid = pid;
+  fRunning = true;
+  fStarted = g_get_monotonic_time();
+  fBeatFd = beat[0];
+  fOutFd = out;
+  g_unix_set_fd_nonblocking(fBeatFd, TRUE, nullptr);
+  g_unix_set_fd_nonblocking(fOutFd, TRUE, nullptr);
+  fBeatSource = g_unix_fd_add(fBeatFd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnBeat, this);
+  fOutSource = g_unix_fd_add(fOutFd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnOutput, this);
+  fExitSource = g_child_watch_add(fPid, OnExit, this);
+}
+
+ModuleProcess::~ModuleProcess() {
+  if (fRunning) {
+    ::kill(fPid, SIGKILL);
+    int status = 0;
+    while (::waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  for (guint source : {fBeatSource, fOutSource, fExitSource, fGraceSource})
+    if (source != 0) g_source_remove(source);
+  if (fBeatFd >= 0) ::close(fBeatFd);
+  if (fOutFd >= 0) ::close(fOutFd);
+}
+
+void ModuleProcess::Stop(guint grace) {
+  if (!fRunning) return;
+  fRequested = true;
+  ::kill(fPid, SIGTERM);
+  if (fGraceSource == 0) fGraceSource = g_timeout_add(grace, OnGraceOver, this);
+}
+
+void ModuleProcess::Kill() {
+  if (!fRunning) return;
+  fRequested = true;
+  ::kill(fPid, SIGKILL);
+}
+
+gboolean ModuleProcess::OnGraceOver(gpointer self) {
+  auto* p = static_cast<ModuleProcess*>(self);
+  p->fGraceSource = 0;
+  p->Kill();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean ModuleProcess::OnBeat(gint fd, GIOCondition, gpointer self) {
+  auto* p = static_cast<ModuleProcess*>(self);
+  char buffer[256];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    const bool first = p->fLastBeat == 0;
+    p->fLastBeat = g_get_monotonic_time();
+    if (first && p->fOnFirstBeat) {
+      const std::function<void()> handler = std::move(p->fOnFirstBeat);
+      p->fOnFirstBeat = nullptr;
+      handler();
+    }
+    return G_SOURCE_CONTINUE;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
+  p->fBeatSource = 0;
+  return G_SOURCE_REMOVE;
+}
+
+gboolean ModuleProcess::OnOutput(gint fd, GIOCondition, gpointer self) {
+  auto* p = static_cast<ModuleProcess*>(self);
+  char buffer[512];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
+  if (n <= 0) {
+    p->fOutSource = 0;
+    return G_SOURCE_REMOVE;
+  }
+  p->fLine.append(buffer, static_cast<size_t>(n));
+  for (size_t end; (end = p->fLine.find('\n')) != std::string::npos;) {
+    const std::string line = p->fLine.substr(0, end);
+    p->fLine.erase(0, end + 1);
+    if (line.rfind("running ", 0) == 0) p->fModule = line.substr(8);
+  }
+  // A process that writes without end of line is not let to grow this.
+  if (p->fLine.size() > 4096) p->fLine.clear();
+  return G_SOURCE_CONTINUE;
+}
+
+void ModuleProcess::OnExit(GPid, gint status, gpointer self) {
+  auto* p = static_cast<ModuleProcess*>(self);
+  p->fExitSource = 0;
+  p->fRunning = false;
+  if (p->fGraceSource != 0) {
+    g_source_remove(p->fGraceSource);
+    p->fGraceSource = 0;
+  }
+  g_spawn_close_pid(p->fPid);
+  Ending ending;
+  ending.requested = p->fRequested;
+  if (WIFSIGNALED(status)) {
+    ending.signaled = true;
+    ending.code = WTERMSIG(status);
+  } else {
+    ending.code = WEXITSTATUS(status);
+  }
+  // The handler may destroy this object: nothing of it is touched after.
+  EndHandler handler = p->fOnEnd;
+  handler(ending);
+}
+
+}  // namespace umbra

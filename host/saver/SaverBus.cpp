@@ -1,0 +1,258 @@
+#include "saver/SaverBus.h"
+
+#include <cstdio>
+
+#include "base/HostError.h"
+
+namespace umbra {
+
+namespace {
+
+constexpr const char* kFreedesktopName = "org.freedesktop.ScreenSaver";
+constexpr const char* kFreedesktopInterface = "org.freedesktop.ScreenSaver";
+// Where clients look for it: the first is the specification's, the second
+// what older clients call.
+constexpr const char* kFreedesktopPaths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
+
+// GDBus checks every call's arguments against these before the service
+// sees it: a call with wrong types gets org.freedesktop.DBus.Error.InvalidArgs.
+constexpr const char* kIntrospection = R"xml(
+<node>
+  <interface name="org.freedesktop.ScreenSaver">
+    <method name="Inhibit">
+      <arg name="application_name" type="s" direction="in"/>
+      <arg name="reason_for_inhibit" type="s" direction="in"/>
+      <arg name="cookie" type="u" direction="out"/>
+    </method>
+    <method name="UnInhibit">
+      <arg name="cookie" type="u" direction="in"/>
+    </method>
+    <method name="GetActive">
+      <arg type="b" direction="out"/>
+    </method>
+    <method name="SetActive">
+      <arg name="e" type="b" direction="in"/>
+      <arg type="b" direction="out"/>
+    </method>
+    <method name="GetActiveTime">
+      <arg name="seconds" type="u" direction="out"/>
+    </method>
+    <method name="GetSessionIdleTime">
+      <arg name="seconds" type="u" direction="out"/>
+    </method>
+    <method name="SimulateUserActivity"/>
+    <method name="Lock"/>
+    <signal name="ActiveChanged">
+      <arg type="b"/>
+    </signal>
+  </interface>
+  <interface name="org.umbra.Saver">
+    <method name="Status">
+      <arg name="active" type="b" direction="out"/>
+      <arg name="active_seconds" type="u" direction="out"/>
+      <arg name="idle_seconds" type="u" direction="out"/>
+      <arg name="showing" type="s" direction="out"/>
+      <arg name="inhibitors" type="a(sss)" direction="out"/>
+    </method>
+    <method name="Activate"/>
+    <method name="Deactivate"/>
+    <method name="Cycle"/>
+    <method name="Lock"/>
+    <method name="Exit"/>
+  </interface>
+</node>
+)xml";
+
+std::string gerror_text(GError* error) {
+  std::string text = error ? error->message : "unknown error";
+  g_clear_error(&error);
+  return text;
+}
+
+}  // namespace
+
+SaverBus::SaverBus(SaverControl& control) : fControl(control) {
+  try {
+    Connect();
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+void SaverBus::Connect() {
+  GError* error = nullptr;
+  fConnection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (fConnection == nullptr) throw failure("no session bus: " + gerror_text(error));
+  // Calls of clients that are gone do not end the service.
+  g_dbus_connection_set_exit_on_close(fConnection, FALSE);
+  fNodes = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  static const GDBusInterfaceVTable vtable = {OnMethod, nullptr, nullptr, {nullptr}};
+  GDBusInterfaceInfo* own = g_dbus_node_info_lookup_interface(fNodes, kSaverInterface);
+  GDBusInterfaceInfo* freedesktop = g_dbus_node_info_lookup_interface(fNodes, kFreedesktopInterface);
+  const guint ownId =
+      g_dbus_connection_register_object(fConnection, kSaverObjectPath, own, &vtable, this, nullptr, &error);
+  if (ownId == 0) throw failure("cannot offer " + std::string(kSaverObjectPath) + ": " + gerror_text(error));
+  fRegistrations.push_back(ownId);
+  // Our own name first: it is what tells a second service in the session
+  // that one runs already.
+  const uint32_t reply = RequestName(kSaverBusName);
+  if (reply != 1) {
+    throw failure(std::string("an umbra saver already runs in this session (") + kSaverBusName +
+                  " is taken on the session bus)");
+  }
+  for (const char* path : kFreedesktopPaths) {
+    const guint id = g_dbus_connection_register_object(fConnection, path, freedesktop, &vtable, this, nullptr, &error);
+    if (id == 0) throw failure("cannot offer " + std::string(path) + ": " + gerror_text(error));
+    fRegistrations.push_back(id);
+  }
+  fOwnerWatch = g_dbus_connection_signal_subscribe(fConnection, "org.freedesktop.DBus", "org.freedesktop.DBus",
+                                                   "NameOwnerChanged", "/org/freedesktop/DBus", nullptr,
+                                                   G_DBUS_SIGNAL_FLAGS_NONE, OnNameOwnerChanged, this, nullptr);
+  fOwnsFreedesktop = RequestName(kFreedesktopName) == 1;
+  if (!fOwnsFreedesktop) {
+    std::fprintf(stderr, "umbra: another program owns %s on the session bus; running without it (no idle "
+                 "inhibition by other programs)\n", kFreedesktopName);
+  }
+}
+
+SaverBus::~SaverBus() { Release(); }
+
+void SaverBus::Release() {
+  if (fOwnerWatch != 0) g_dbus_connection_signal_unsubscribe(fConnection, fOwnerWatch);
+  for (guint id : fRegistrations) g_dbus_connection_unregister_object(fConnection, id);
+  if (fNodes) g_dbus_node_info_unref(fNodes);
+  if (fConnection) {
+    g_dbus_connection_flush_sync(fConnection, nullptr, nullptr);
+    g_object_unref(fConnection);
+  }
+  fOwnerWatch = 0;
+  fRegistrations.clear();
+  fNodes = nullptr;
+  fConnection = nullptr;
+}
+
+// 1: we own it now; 3: another has it (and we do not queue for it).
+uint32_t SaverBus::RequestName(const char* name) {
+  constexpr guint32 kDoNotQueue = 4;
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(fConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "RequestName",
+                                                g_variant_new("(su)", name, kDoNotQueue), G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  if (reply == nullptr) throw failure(std::string("cannot take ") + name + " on the session bus: " + gerror_text(error));
+  guint32 code = 0;
+  g_variant_get(reply, "(u)", &code);
+  g_variant_unref(reply);
+  return code;
+}
+
+void SaverBus::EmitActiveChanged(bool active) {
+  if (!fOwnsFreedesktop) return;
+  for (const char* path : kFreedesktopPaths) {
+    g_dbus_connection_emit_signal(fConnection, nullptr, path, kFreedesktopInterface, "ActiveChanged",
+                                  g_variant_new("(b)", active), nullptr);
+  }
+  g_dbus_connection_flush(fConnection, nullptr, nullptr, nullptr);
+}
+
+void SaverBus::OnMethod(GDBusConnection*, const gchar* sender, const gchar*, const gchar* interface,
+                        const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+  auto* bus = static_cast<SaverBus*>(self);
+  const std::string who = sender ? sender : "";
+  if (std::string(interface) == kSaverInterface) bus->Own(who, method, invocation);
+  else bus->Freedesktop(who, method, parameters, invocation);
+}
+
+void SaverBus::Freedesktop(const std::string& sender, const std::string& method, GVariant* parameters,
+                           GDBusMethodInvocation* invocation) {
+  if (method == "Inhibit") {
+    const gchar* application = nullptr;
+    const gchar* reason = nullptr;
+    g_variant_get(parameters, "(&s&s)", &application, &reason);
+    Inhibitions::Refusal refusal;
+    const uint32_t cookie = fInhibitions.Add(sender, application, reason, &refusal);
+    if (cookie == 0) {
+      g_dbus_method_invocation_return_dbus_error(
+          invocation, "org.freedesktop.ScreenSaver.Error.TooManyInhibitions",
+          refusal == Inhibitions::Refusal::kCallerFull ? "this client holds 64 inhibitions already"
+                                                       : "1024 inhibitions are held already");
+      return;
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
+    fControl.InhibitionsChanged();
+  } else if (method == "UnInhibit") {
+    guint32 cookie = 0;
+    g_variant_get(parameters, "(u)", &cookie);
+    if (!fInhibitions.Remove(sender, cookie)) {
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.ScreenSaver.Error.UnknownCookie",
+                                                 ("no inhibition of this client has the cookie " +
+                                                  std::to_string(cookie)).c_str());
+      return;
+    }
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    fControl.InhibitionsChanged();
+  } else if (method == "GetActive") {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", fControl.Active()));
+  } else if (method == "SetActive") {
+    gboolean active = FALSE;
+    g_variant_get(parameters, "(b)", &active);
+    fControl.SetActive(active);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", TRUE));
+  } else if (method == "GetActiveTime") {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", fControl.ActiveSeconds()));
+  } else if (method == "GetSessionIdleTime") {
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", fControl.IdleSeconds()));
+  } else if (method == "SimulateUserActivity") {
+    fControl.UserActivity();
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  } else if (method == "Lock") {
+    fControl.Lock();
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+  } else {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method.c_str());
+  }
+}
+
+void SaverBus::Own(const std::string&, const std::string& method, GDBusMethodInvocation* invocation) {
+  if (method == "Status") {
+    GVariantBuilder inhibitors;
+    g_variant_builder_init(&inhibitors, G_VARIANT_TYPE("a(sss)"));
+    for (const Inhibitions::Entry& e : fInhibitions.All()) {
+      // Texts from other programs: only valid UTF-8 goes out on the bus.
+      auto valid = [](const std::string& text) {
+        gchar* v = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+        std::string out = v;
+        g_free(v);
+        return out;
+      };
+      g_variant_builder_add(&inhibitors, "(sss)", valid(e.application).c_str(), valid(e.reason).c_str(),
+                            e.caller.c_str());
+    }
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(buusa(sss))", fControl.Active(), fControl.ActiveSeconds(),
+                                  fControl.IdleSeconds(), fControl.Showing().c_str(), &inhibitors));
+    return;
+  }
+  // Each answers first, so that the client is not kept waiting by what
+  // follows (stopping a module takes up to a few seconds).
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  g_dbus_connection_flush_sync(fConnection, nullptr, nullptr);
+  if (method == "Activate") fControl.SetActive(true);
+  else if (method == "Deactivate") fControl.SetActive(false);
+  else if (method == "Cycle") fControl.Cycle();
+  else if (method == "Lock") fControl.Lock();
+  else if (method == "Exit") fControl.Exit();
+}
+
+void SaverBus::OnNameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                  GVariant* parameters, gpointer self) {
+  auto* bus = static_cast<SaverBus*>(self);
+  const gchar *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+  g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+  // A unique name that leaves the bus: its caller is gone.
+  if (name[0] == ':' && newOwner[0] == '\0' && bus->fInhibitions.RemoveCaller(name) > 0)
+    bus->fControl.InhibitionsChanged();
+}
+
+}  // namespace umbra

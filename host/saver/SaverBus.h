@@ -1,0 +1,75 @@
+// The service on the session bus: org.freedesktop.ScreenSaver (the idle
+// inhibition interface browsers and players call) and org.umbra.Saver (what
+// `umbra saver --status` and the other client options call). The bus code
+// lives here; what the calls do is the service's (SaverControl).
+#pragma once
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "saver/Inhibitions.h"
+
+namespace umbra {
+
+inline constexpr const char* kSaverBusName = "org.umbra.Saver";
+inline constexpr const char* kSaverObjectPath = "/org/umbra/Saver";
+inline constexpr const char* kSaverInterface = "org.umbra.Saver";
+
+class SaverControl {
+ public:
+  virtual ~SaverControl() = default;
+  virtual bool Active() const = 0;
+  virtual void SetActive(bool active) = 0;
+  virtual uint32_t ActiveSeconds() const = 0;
+  virtual uint32_t IdleSeconds() = 0;
+  virtual void UserActivity() = 0;
+  virtual void Lock() = 0;
+  virtual void Cycle() = 0;
+  virtual void Exit() = 0;
+  // What runs now: a module's name, "black screen", or "" while waiting.
+  virtual std::string Showing() const = 0;
+  // Inhibitions started or ended: the service looks at them again.
+  virtual void InhibitionsChanged() = 0;
+};
+
+class SaverBus {
+ public:
+  // Connects to the session bus and takes org.umbra.Saver. Throws a
+  // HostError when there is no session bus or another service has the name
+  // (a second `umbra saver` in the session).
+  explicit SaverBus(SaverControl& control);
+  ~SaverBus();
+  SaverBus(const SaverBus&) = delete;
+  SaverBus& operator=(const SaverBus&) = delete;
+
+  // False (after one line on standard error) when another program owns
+  // org.freedesktop.ScreenSaver.
+  bool OwnsFreedesktopName() const { return fOwnsFreedesktop; }
+  const Inhibitions& inhibitions() const { return fInhibitions; }
+  void EmitActiveChanged(bool active);
+
+ private:
+  static void OnMethod(GDBusConnection*, const gchar* sender, const gchar* path, const gchar* interface,
+                       const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+  static void OnNameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                 GVariant* parameters, gpointer self);
+  void Freedesktop(const std::string& sender, const std::string& method, GVariant* parameters,
+                   GDBusMethodInvocation* invocation);
+  void Own(const std::string& sender, const std::string& method, GDBusMethodInvocation* invocation);
+  uint32_t RequestName(const char* name);
+  void Connect();
+  void Release();
+
+  SaverControl& fControl;
+  GDBusConnection* fConnection = nullptr;
+  GDBusNodeInfo* fNodes = nullptr;
+  std::vector<guint> fRegistrations;
+  guint fOwnerWatch = 0;
+  bool fOwnsFreedesktop = false;
+  Inhibitions fInhibitions;
+};
+
+}  // namespace umbra

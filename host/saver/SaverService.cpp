@@ -1,0 +1,482 @@
+#include "saver/SaverService.h"
+
+#include <glib-unix.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/HostError.h"
+#include "plugin/ModuleLookup.h"
+
+namespace umbra {
+
+namespace {
+
+// A process that ends without a frame or after its input: below this much
+// idle time the session was touched, and the end was the person's doing.
+constexpr int64_t kRecentInputMillis = 2000;
+// A random run that fails this often in one activation gives way to black.
+constexpr int kRandomAttempts = 3;
+
+guint millis_timer(Millis ms, GSourceFunc callback, gpointer self) {
+  return g_timeout_add(static_cast<guint>(std::clamp<Millis>(ms, 0, G_MAXUINT)), callback, self);
+}
+
+void remove_source(guint* source) {
+  if (*source != 0) g_source_remove(*source);
+  *source = 0;
+}
+
+}  // namespace
+
+SaverService::SaverService(std::filesystem::path configDir) : fConfigDir(std::move(configDir)) {
+  fX = std::make_unique<XSession>([this] {
+    // The session is over: the modules' process goes the clean way too.
+    if (fChild && fChild->Running()) ::kill(fChild->pid(), SIGTERM);
+    for (const auto& p : fStopping)
+      if (p->Running()) ::kill(p->pid(), SIGTERM);
+    std::fprintf(stderr, "umbra: the X server went away; the saver ends\n");
+    std::fflush(stderr);
+  });
+  fBus = std::make_unique<SaverBus>(*this);
+  std::error_code ec;
+  std::filesystem::create_directories(fConfigDir, ec);
+  LoadSettings();
+  fLastActivity = g_get_monotonic_time();
+}
+
+SaverService::~SaverService() {
+  for (guint* s : {&fWake, &fWatch, &fBlankTimer, &fLockTimer, &fCycleTimer}) remove_source(s);
+  for (guint s : fSources) g_source_remove(s);
+  fChild.reset();
+  fStopping.clear();
+  if (fMonitor) g_object_unref(fMonitor);
+  if (fSystemBus) g_object_unref(fSystemBus);
+  fBus.reset();
+  fX.reset();
+  if (fLoop) g_main_loop_unref(fLoop);
+}
+
+void SaverService::Report(const std::string& line) {
+  std::fprintf(stderr, "umbra: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+void SaverService::LoadSettings() {
+  SaverSettingsFile file = load_saver_settings(fConfigDir);
+  const std::string text = format_saver_settings(file.settings);
+  for (const std::string& problem : file.problems) Report(problem);
+  // Names that name no plug-in are left out; none left means every
+  // randomizable module.
+  std::vector<std::string> found;
+  for (const std::string& name : file.settings.modules) {
+    try {
+      find_module(name);
+      found.push_back(name);
+    } catch (const HostError&) {
+      Report("saver setting modules: no module named " + name + " (left out; looked in: " + module_folders_text() +
+             ")");
+    }
+  }
+  if (found.empty() && !file.settings.modules.empty()) Report("saver setting modules: none found; every randomizable module is shown");
+  file.settings.modules = found;
+  gchar** argv = nullptr;
+  if (file.settings.lockAfter > 0) {
+    gchar* program = nullptr;
+    if (g_shell_parse_argv(file.settings.lockCommand.c_str(), nullptr, &argv, nullptr))
+      program = g_find_program_in_path(argv[0]);
+    if (program == nullptr)
+      Report("saver setting lock_command \"" + file.settings.lockCommand +
+             "\": no such program; the screen will not be locked");
+    g_free(program);
+    g_strfreev(argv);
+  }
+  fSettings = file.settings;
+  fSettingsText = text;
+}
+
+void SaverService::OnSettingsChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer self) {
+  auto* s = static_cast<SaverService*>(self);
+  if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED || event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT) return;
+  const std::string before = s->fSettingsText;
+  s->LoadSettings();
+  if (s->fSettingsText != before) {
+    std::printf("settings read again: timeout %s, modules %s\n", format_duration(s->fSettings.timeout).c_str(),
+                saver_setting_text(s->fSettings, "modules").c_str());
+    std::fflush(stdout);
+  }
+  s->Rearm();
+}
+
+int SaverService::Run() {
+  fLoop = g_main_loop_new(nullptr, FALSE);
+  fSources.push_back(
+      g_unix_fd_add(fX->fd(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnXEvents, this));
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) fSources.push_back(g_unix_signal_add(signal, OnSignal, this));
+  GFile* file = g_file_new_for_path(saver_settings_path(fConfigDir).c_str());
+  fMonitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
+  g_object_unref(file);
+  if (fMonitor) g_signal_connect(fMonitor, "changed", G_CALLBACK(OnSettingsChanged), this);
+
+  std::printf("waiting: timeout %s, modules %s\n", format_duration(fSettings.timeout).c_str(),
+              saver_setting_text(fSettings, "modules").c_str());
+  std::fflush(stdout);
+  Rearm();
+  g_main_loop_run(fLoop);
+
+  // The clean end: the module stops and its settings are stored.
+  if (fActive) {
+    for (guint* s : {&fWatch, &fBlankTimer, &fLockTimer, &fCycleTimer}) remove_source(s);
+    if (fChild) {
+      fChild->Stop();
+      fStopping.push_back(std::move(fChild));
+    }
+  }
+  while (!fStopping.empty()) g_main_context_iteration(nullptr, TRUE);
+  fX->HideCover();
+  fX->MonitorsOn();
+  if (fActive) fBus->EmitActiveChanged(false);
+  return 0;
+}
+
+gint64 SaverService::EffectiveIdleMillis() {
+  const int64_t server = fX->IdleMillis();
+  const int64_t ours = (g_get_monotonic_time() - fLastActivity) / 1000;
+  return std::min(server, ours);
+}
+
+bool SaverService::LogindInhibits() {
+  if (!fSystemBusTried) {
+    fSystemBusTried = true;
+    fSystemBus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+  }
+  if (fSystemBus == nullptr) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      fSystemBus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Properties", "Get",
+      g_variant_new("(ss)", "org.freedesktop.login1.Manager", "BlockInhibited"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
+  if (reply == nullptr) return false;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  bool idle = false;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+    // A colon-separated list of what is blocked: "sleep:idle".
+    gchar** kinds = g_strsplit(g_variant_get_string(value, nullptr), ":", -1);
+    idle = g_strv_contains(kinds, "idle");
+    g_strfreev(kinds);
+  }
+  g_variant_unref(value);
+  g_variant_unref(reply);
+  return idle;
+}
+
+void SaverService::Rearm() {
+  remove_source(&fWake);
+  if (fActive || fQuit) return;
+  const gint64 idle = EffectiveIdleMillis();
+  Millis wait = fSettings.timeout - idle;
+  if (wait <= 0) {
+    if (!fBus->inhibitions().Empty()) return;  // looked at again when they change
+    if (LogindInhibits()) {
+      // logind says nothing when its inhibitors go: looked at again a
+      // timeout later.
+      wait = fSettings.timeout;
+    } else {
+      Activate();
+      return;
+    }
+  }
+  // A little late rather than early, so that one wake does it.
+  fWake = millis_timer(wait + 5, OnWake, this);
+}
+
+gboolean SaverService::OnWake(gpointer self) {
+  auto* s = static_cast<SaverService*>(self);
+  s->fWake = 0;
+  s->Rearm();
+  return G_SOURCE_REMOVE;
+}
+
+void SaverService::InhibitionsChanged() {
+  // The end of an inhibition counts as input: the show or call that held
+  // the saver off has just ended, and the timeout starts from there.
+  if (fBus->inhibitions().Empty()) fLastActivity = g_get_monotonic_time();
+  Rearm();
+}
+
+void SaverService::Activate() {
+  if (fActive) return;
+  remove_source(&fWake);
+  fActive = true;
+  fActiveSince = g_get_monotonic_time();
+  fFailed.clear();
+  fRandomFailures = 0;
+  fBlack = false;
+  std::printf("active\n");
+  std::fflush(stdout);
+  fBus->EmitActiveChanged(true);
+  StartModules();
+  if (fSettings.blankAfter > 0) fBlankTimer = millis_timer(fSettings.blankAfter, OnBlank, this);
+  if (fSettings.lockAfter > 0) fLockTimer = millis_timer(fSettings.lockAfter, OnLockDue, this);
+  fWatch = g_timeout_add_seconds(1, OnWatch, this);
+}
+
+void SaverService::Deactivate() {
+  if (!fActive) return;
+  for (guint* s : {&fWatch, &fBlankTimer, &fLockTimer, &fCycleTimer}) remove_source(s);
+  if (fChild) {
+    fChild->Stop();
+    fStopping.push_back(std::move(fChild));
+  }
+  fX->HideCover();
+  fX->MonitorsOn();
+  fActive = false;
+  fBlack = false;
+  fLastActivity = g_get_monotonic_time();
+  std::printf("waiting\n");
+  std::fflush(stdout);
+  fBus->EmitActiveChanged(false);
+  Rearm();
+}
+
+void SaverService::StartModules() {
+  remove_source(&fCycleTimer);
+  std::vector<std::string> args = {"--fullscreen"};
+  std::string module;
+  if (fSettings.modules.empty()) {
+    if (fRandomFailures >= kRandomAttempts) {
+      ShowBlack();
+      return;
+    }
+    // The run switches by itself, without the desktop showing in between.
+    const Millis cycle = fSettings.cycle > 0 ? std::max<Millis>(fSettings.cycle, 1000) : 1000000000;
+    args.insert(args.end(), {"--random", "--switch-after", std::to_string(cycle / 1000)});
+  } else {
+    const size_t count = fSettings.modules.size();
+    for (size_t i = 0; i < count && module.empty(); ++i) {
+      const std::string& candidate = fSettings.modules[(fNext + i) % count];
+      if (std::find(fFailed.begin(), fFailed.end(), candidate) == fFailed.end()) {
+        module = candidate;
+        fNext = (fNext + i + 1) % count;
+      }
+    }
+    if (module.empty()) {
+      ShowBlack();
+      return;
+    }
+    args.push_back(module);
+    const size_t usable = count - std::min(count, fFailed.size());
+    if (fSettings.cycle > 0 && usable > 1) fCycleTimer = millis_timer(fSettings.cycle, OnCycleDue, this);
+  }
+  try {
+    fChild = std::make_unique<ModuleProcess>(args, [this](const ModuleProcess::Ending& e) { OnModuleEnd(e); });
+  } catch (const HostError& e) {
+    Report(e.what());
+    ShowBlack();
+    return;
+  }
+  fChildModule = module;
+  fBlack = false;
+  // A cover that hid the switch goes once the new module shows.
+  fChild->OnFirstBeat([this] {
+    if (!fBlack) fX->HideCover();
+  });
+}
+
+void SaverService::ShowBlack() {
+  remove_source(&fCycleTimer);
+  if (fChild) {
+    fChild->Stop();
+    fStopping.push_back(std::move(fChild));
+  }
+  fBlack = true;
+  fX->ShowCover();
+}
+
+void SaverService::OnModuleEnd(const ModuleProcess::Ending& ending) {
+  // One we asked to end: it is done with.
+  for (auto it = fStopping.begin(); it != fStopping.end(); ++it) {
+    if (!(*it)->Running()) {
+      fStopping.erase(it);
+      if (fQuit && fStopping.empty() && !fChild) g_main_context_wakeup(nullptr);
+      return;
+    }
+  }
+  if (!fChild || fChild->Running()) return;
+  const std::unique_ptr<ModuleProcess> ended = std::move(fChild);
+  const std::string module = !fChildModule.empty() ? fChildModule
+                             : !ended->module().empty() ? ended->module()
+                                                        : "the random run";
+  const int64_t idle = fX->IdleMillis();
+  const int64_t ran = (g_get_monotonic_time() - ended->started()) / 1000;
+  const bool touched = idle < kRecentInputMillis && idle < ran;
+  if (!ending.signaled && (ending.code == 0 || touched)) {
+    // Ended by input, as a full-screen run is.
+    Deactivate();
+    return;
+  }
+  if (touched) {
+    Report(module + " " + ending.Text());
+    Deactivate();
+    return;
+  }
+  if (fChildModule.empty()) ++fRandomFailures;
+  else fFailed.push_back(fChildModule);
+  const bool more = fChildModule.empty() ? fRandomFailures < kRandomAttempts
+                                         : fFailed.size() < fSettings.modules.size();
+  Report(module + " " + ending.Text() + "; " + (more ? "the next module takes its place" : "a black screen takes its place"));
+  // No desktop between the two.
+  fX->ShowCover();
+  StartModules();
+}
+
+void SaverService::Watch() {
+  if (!fChild || !fChild->Running()) return;
+  const gint64 now = g_get_monotonic_time();
+  const bool drawn = fChild->lastBeat() != 0;
+  const gint64 since = drawn ? fChild->lastBeat() : fChild->started();
+  if (now - since <= (drawn ? kHangMicros : kFirstFrameMicros)) return;
+  const std::string module = !fChildModule.empty() ? fChildModule
+                             : !fChild->module().empty() ? fChild->module()
+                                                         : "the random run";
+  if (fChildModule.empty()) ++fRandomFailures;
+  else fFailed.push_back(fChildModule);
+  const bool more = fChildModule.empty() ? fRandomFailures < kRandomAttempts
+                                         : fFailed.size() < fSettings.modules.size();
+  Report(module + " showed no frame for " + std::to_string((now - since) / 1000000) + " s and was ended; " +
+         (more ? "the next module takes its place" : "a black screen takes its place"));
+  fChild->Kill();
+  fStopping.push_back(std::move(fChild));
+  fX->ShowCover();
+  StartModules();
+}
+
+gboolean SaverService::OnWatch(gpointer self) {
+  static_cast<SaverService*>(self)->Watch();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean SaverService::OnBlank(gpointer self) {
+  auto* s = static_cast<SaverService*>(self);
+  s->fBlankTimer = 0;
+  s->ShowBlack();
+  s->fX->MonitorsOff();
+  std::printf("black screen\n");
+  std::fflush(stdout);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean SaverService::OnLockDue(gpointer self) {
+  auto* s = static_cast<SaverService*>(self);
+  s->fLockTimer = 0;
+  s->RunLockCommand();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean SaverService::OnCycleDue(gpointer self) {
+  auto* s = static_cast<SaverService*>(self);
+  s->fCycleTimer = 0;
+  s->Cycle();
+  return G_SOURCE_REMOVE;
+}
+
+void SaverService::Cycle() {
+  if (!fActive) return;
+  // The black cover hides the desktop while one module gives way to the next.
+  fX->ShowCover();
+  if (fChild) {
+    fChild->Stop();
+    fStopping.push_back(std::move(fChild));
+  }
+  if (fChildModule.empty() && fSettings.modules.empty()) fRandomFailures = 0;
+  StartModules();
+}
+
+void SaverService::RunLockCommand() {
+  gchar** argv = nullptr;
+  GError* error = nullptr;
+  const std::string command = fSettings.lockCommand;
+  if (!g_shell_parse_argv(command.c_str(), nullptr, &argv, &error)) {
+    Report("cannot run lock_command \"" + command + "\": " + error->message + "; the screen is not locked");
+    g_clear_error(&error);
+    return;
+  }
+  GPid pid = 0;
+  const gboolean ok = g_spawn_async(nullptr, argv, nullptr,
+                                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                                    nullptr, &pid, &error);
+  g_strfreev(argv);
+  if (!ok) {
+    Report("cannot run lock_command \"" + command + "\": " + error->message + "; the screen is not locked");
+    g_clear_error(&error);
+    return;
+  }
+  std::printf("lock_command started: %s\n", command.c_str());
+  std::fflush(stdout);
+  // Its end says whether the locker took over.
+  auto* text = new std::string(command);
+  g_child_watch_add_full(
+      G_PRIORITY_DEFAULT, pid,
+      [](GPid child, gint status, gpointer data) {
+        auto* what = static_cast<std::string*>(data);
+        GError* failed = nullptr;
+        if (!g_spawn_check_wait_status(status, &failed)) {
+          std::fprintf(stderr, "umbra: lock_command \"%s\" failed (%s); the screen may not be locked\n",
+                       what->c_str(), failed->message);
+          std::fflush(stderr);
+          g_clear_error(&failed);
+        }
+        g_spawn_close_pid(child);
+      },
+      text, [](gpointer data) { delete static_cast<std::string*>(data); });
+}
+
+void SaverService::SetActive(bool active) {
+  if (active) Activate();
+  else Deactivate();
+}
+
+uint32_t SaverService::ActiveSeconds() const {
+  return fActive ? static_cast<uint32_t>((g_get_monotonic_time() - fActiveSince) / 1000000) : 0;
+}
+
+uint32_t SaverService::IdleSeconds() { return static_cast<uint32_t>(EffectiveIdleMillis() / 1000); }
+
+void SaverService::UserActivity() {
+  fLastActivity = g_get_monotonic_time();
+  if (fActive) Deactivate();
+  else Rearm();
+}
+
+void SaverService::Lock() { RunLockCommand(); }
+
+void SaverService::Exit() {
+  fQuit = true;
+  remove_source(&fWake);
+  if (fLoop) g_main_loop_quit(fLoop);
+}
+
+std::string SaverService::Showing() const {
+  if (!fActive) return "";
+  if (fBlack || !fChild) return "black screen";
+  if (!fChildModule.empty()) return fChildModule;
+  return fChild->module().empty() ? "random" : fChild->module();
+}
+
+gboolean SaverService::OnXEvents(gint, GIOCondition condition, gpointer self) {
+  auto* s = static_cast<SaverService*>(self);
+  // A broken connection: Xlib's handler ends the program from here.
+  const bool input = s->fX->TakeInput();
+  if ((condition & (G_IO_HUP | G_IO_ERR)) != 0) s->fX->IdleMillis();
+  if (input && s->fActive && s->fX->CoverShown()) s->Deactivate();
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean SaverService::OnSignal(gpointer self) {
+  static_cast<SaverService*>(self)->Exit();
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace umbra

@@ -1,0 +1,97 @@
+// `umbra saver`: waits for the session to be idle, then covers the screen
+// with modules run in a process of their own, hands over to the session's
+// locker when it is time, and keeps going whatever a module does.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "saver/ModuleProcess.h"
+#include "saver/SaverBus.h"
+#include "saver/SaverSettings.h"
+#include "saver/XSession.h"
+
+namespace umbra {
+
+class SaverService final : public SaverControl {
+ public:
+  // Opens the display and takes the bus names; throws a HostError (one
+  // line) when either cannot be had.
+  explicit SaverService(std::filesystem::path configDir);
+  ~SaverService() override;
+
+  // Until --exit, Exit over the bus, SIGTERM, SIGINT or SIGHUP. Returns the
+  // exit status.
+  int Run();
+
+  // SaverControl
+  bool Active() const override { return fActive; }
+  void SetActive(bool active) override;
+  uint32_t ActiveSeconds() const override;
+  uint32_t IdleSeconds() override;
+  void UserActivity() override;
+  void Lock() override;
+  void Cycle() override;
+  void Exit() override;
+  std::string Showing() const override;
+  void InhibitionsChanged() override;
+
+  // A module's process that shows no frame this long is taken as hung; the
+  // first frame may take longer (the plug-in loads, the desktop is captured).
+  static constexpr gint64 kHangMicros = 5000000;
+  static constexpr gint64 kFirstFrameMicros = 10000000;
+
+ private:
+  void LoadSettings();
+  void Rearm();
+  gint64 EffectiveIdleMillis();
+  bool LogindInhibits();
+  void Activate();
+  void Deactivate();
+  void StartModules();
+  void ShowBlack();
+  void OnModuleEnd(const ModuleProcess::Ending& ending);
+  void RunLockCommand();
+  void Watch();
+  void Report(const std::string& line);
+
+  static gboolean OnWake(gpointer self);
+  static gboolean OnXEvents(gint fd, GIOCondition condition, gpointer self);
+  static gboolean OnSignal(gpointer self);
+  static gboolean OnWatch(gpointer self);
+  static gboolean OnBlank(gpointer self);
+  static gboolean OnLockDue(gpointer self);
+  static gboolean OnCycleDue(gpointer self);
+  static void OnSettingsChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer self);
+
+  std::filesystem::path fConfigDir;
+  SaverSettings fSettings;
+  std::string fSettingsText;  // what was last read, so a rewrite that changes nothing is quiet
+  std::unique_ptr<XSession> fX;
+  std::unique_ptr<SaverBus> fBus;
+  GMainLoop* fLoop = nullptr;
+  GFileMonitor* fMonitor = nullptr;
+  GDBusConnection* fSystemBus = nullptr;
+  bool fSystemBusTried = false;
+  std::vector<guint> fSources;  // for the whole run
+  guint fWake = 0, fWatch = 0, fBlankTimer = 0, fLockTimer = 0, fCycleTimer = 0;
+
+  bool fActive = false;
+  gint64 fActiveSince = 0;       // monotonic µs
+  gint64 fLastActivity = 0;      // monotonic µs of input the X server did not see
+  std::unique_ptr<ModuleProcess> fChild;
+  std::vector<std::unique_ptr<ModuleProcess>> fStopping;  // asked to end, not ended yet
+  std::string fChildModule;      // the module of a one-module process; "" for random
+  std::vector<std::string> fFailed;  // modules that failed in this activation
+  size_t fNext = 0;              // the next module of the list
+  int fRandomFailures = 0;       // random processes that failed in a row
+  bool fBlack = false;
+  bool fQuit = false;
+};
+
+}  // namespace umbra

@@ -1,0 +1,334 @@
+// `umbra saver` on a private Xvfb and a private session bus: it activates
+// after the timeout, input ends it, inhibitions hold it off, its client
+// commands, locking, and modules that crash or hang.
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "live_fixture.h"
+#include "saver/SaverSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace umbra::test {
+namespace {
+
+// A session bus of the test's own.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+    if (!out) return;
+    char line[512];
+    if (std::fgets(line, sizeof line, out)) fAddress = line;
+    if (std::fgets(line, sizeof line, out)) fPid = std::atoi(line);
+    ::pclose(out);
+    while (!fAddress.empty() && fAddress.back() == '\n') fAddress.pop_back();
+  }
+  ~PrivateBus() {
+    if (fPid > 0) ::kill(fPid, SIGTERM);
+  }
+  bool Started() const { return !fAddress.empty() && fPid > 0; }
+  const std::string& address() const { return fAddress; }
+
+ private:
+  std::string fAddress;
+  pid_t fPid = -1;
+};
+
+// A program on the bus, as a video player or browser is.
+class BusClient {
+ public:
+  explicit BusClient(const std::string& address) {
+    fConnection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+  }
+  ~BusClient() { Leave(); }
+  bool ok() const { return fConnection != nullptr; }
+  void Leave() {
+    if (fConnection) {
+      g_dbus_connection_close_sync(fConnection, nullptr, nullptr);
+      g_object_unref(fConnection);
+    }
+    fConnection = nullptr;
+  }
+
+  // The reply, or nothing with the D-Bus error's name in `error`.
+  GVariant* Call(const char* method, GVariant* args, std::string* error = nullptr,
+                 const char* path = "/org/freedesktop/ScreenSaver") {
+    GError* e = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(fConnection, "org.freedesktop.ScreenSaver", path,
+                                                  "org.freedesktop.ScreenSaver", method, args, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &e);
+    if (!reply && error) {
+      gchar* name = g_dbus_error_get_remote_error(e);
+      *error = name ? name : e->message;
+      g_free(name);
+    }
+    g_clear_error(&e);
+    return reply;
+  }
+  bool Active() {
+    GVariant* reply = Call("GetActive", nullptr);
+    gboolean active = FALSE;
+    if (reply) {
+      g_variant_get(reply, "(b)", &active);
+      g_variant_unref(reply);
+    }
+    return active;
+  }
+  uint32_t Inhibit() {
+    GVariant* reply = Call("Inhibit", g_variant_new("(ss)", "player", "a video"));
+    uint32_t cookie = 0;
+    if (reply) {
+      g_variant_get(reply, "(u)", &cookie);
+      g_variant_unref(reply);
+    }
+    return cookie;
+  }
+
+ private:
+  GDBusConnection* fConnection = nullptr;
+};
+
+class LiveSaver : public LiveTest {
+ protected:
+  void SetUp() override {
+    LiveTest::SetUp();
+    if (IsSkipped()) return;
+    fBus = std::make_unique<PrivateBus>();
+    if (!fBus->Started()) GTEST_SKIP() << "dbus-daemon would not start";
+  }
+
+  std::map<std::string, std::string> SaverEnv() const {
+    return Env({{"DBUS_SESSION_BUS_ADDRESS", fBus->address()},
+                // No logind of the machine's holds the saver off.
+                {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (fConfig / "no-system-bus").string()},
+                {"UMBRA_MODULE_PATH", std::string(UMBRA_TEST_PLUGIN_DIR) + ":" + UMBRA_TEST_PLUGIN_DIR + "/faulty"},
+                {"WAYLAND_DISPLAY", ""}});
+  }
+
+  void Set(const std::vector<std::string>& changes) {
+    std::string error;
+    ASSERT_TRUE(update_saver_settings(ConfigDir(), changes, &error)) << error;
+  }
+
+  Outcome Client(const std::string& option) { return run_umbra({"saver", option}, SaverEnv()); }
+
+  // The service, once its bus name is there.
+  std::unique_ptr<UmbraProcess> Start() {
+    auto saver = std::make_unique<UmbraProcess>(std::vector<std::string>{"saver"}, SaverEnv());
+    const auto until = SteadyClock::now() + 5s;
+    while (SteadyClock::now() < until) {
+      if (saver->Out().find("waiting") != std::string::npos) return saver;
+      if (saver->Wait(50ms)) break;
+    }
+    ADD_FAILURE() << "the service did not start: " << saver->Out();
+    return saver;
+  }
+
+  bool WaitFor(const std::function<bool()>& good, std::chrono::milliseconds timeout) {
+    const auto until = SteadyClock::now() + timeout;
+    while (!good()) {
+      if (SteadyClock::now() >= until) return false;
+      std::this_thread::sleep_for(30ms);
+    }
+    return true;
+  }
+
+  Outcome End(UmbraProcess& saver) {
+    saver.Signal(SIGTERM);
+    const std::optional<Outcome> outcome = saver.Wait(5s);
+    EXPECT_TRUE(outcome) << "the service did not end on SIGTERM";
+    return outcome ? *outcome : Outcome();
+  }
+
+  std::unique_ptr<PrivateBus> fBus;
+};
+
+TEST_F(LiveSaver, ActivatesAfterTheTimeoutAndInputEndsItThenWaitsAgain) {
+  Set({"timeout=1s", "modules=Probe"});
+  auto saver = Start();
+  BusClient client(fBus->address());
+  ASSERT_TRUE(client.ok());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u) << saver->Out();
+    EXPECT_TRUE(client.Active());
+    ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "Probe") == 0; }, 1000ms)) << "still on screen";
+    EXPECT_TRUE(WaitFor([&] { return !client.Active(); }, 1000ms));
+  }
+  const Outcome outcome = End(*saver);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  // The module's settings were stored on each end.
+  EXPECT_TRUE(fs::exists(ConfigDir() / "Probe.toml"));
+}
+
+TEST_F(LiveSaver, InhibitionHoldsItOffUntilTheClientLeaves) {
+  Set({"timeout=1s", "modules=Probe"});
+  BusClient player(fBus->address());
+  ASSERT_TRUE(player.ok());
+  auto saver = Start();
+  const uint32_t cookie = player.Inhibit();
+  ASSERT_NE(cookie, 0u);
+  std::string error;
+  EXPECT_EQ(player.Call("UnInhibit", g_variant_new("(u)", cookie + 1000), &error), nullptr);
+  EXPECT_EQ(error, "org.freedesktop.ScreenSaver.Error.UnknownCookie");
+  EXPECT_EQ(player.Call("Inhibit", g_variant_new("(u)", 5u), &error), nullptr);
+  EXPECT_EQ(error, "org.freedesktop.DBus.Error.InvalidArgs");
+  // Another client cannot end this one's inhibition.
+  BusClient other(fBus->address());
+  EXPECT_EQ(other.Call("UnInhibit", g_variant_new("(u)", cookie), &error, "/ScreenSaver"), nullptr);
+  // A client that asks too often is refused, and bounded.
+  for (int i = 0; i < 64; ++i) other.Inhibit();
+  EXPECT_EQ(other.Call("Inhibit", g_variant_new("(ss)", "spam", ""), &error), nullptr);
+  EXPECT_EQ(error, "org.freedesktop.ScreenSaver.Error.TooManyInhibitions");
+  other.Leave();
+
+  std::this_thread::sleep_for(2000ms);
+  EXPECT_FALSE(player.Active()) << "active while inhibited";
+  const Outcome status = Client("--status");
+  EXPECT_NE(status.out.find("inhibited by player"), std::string::npos) << status.out;
+  EXPECT_EQ(status.out.find("spam"), std::string::npos) << "a client that left still counts";
+
+  player.Leave();
+  ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u) << "not active after the inhibiting client left";
+  End(*saver);
+}
+
+TEST_F(LiveSaver, ClientCommandsActivateDeactivateCycleAndReport) {
+  Set({"timeout=1h", "modules=Probe,Quiet"});
+  const Outcome none = Client("--status");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.ErrLines().size(), 1u) << none.err;
+  auto saver = Start();
+  BusClient client(fBus->address());
+
+  Outcome status = Client("--status");
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_EQ(status.OutLines().front(), "waiting");
+  EXPECT_EQ(Client("--activate").status, 0);
+  ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
+  status = Client("--status");
+  EXPECT_EQ(status.OutLines().front().rfind("active for ", 0), 0u) << status.out;
+  EXPECT_NE(status.out.find("Probe"), std::string::npos) << status.out;
+  EXPECT_EQ(Client("--cycle").status, 0);
+  ASSERT_NE(WaitForNavy("Quiet", 800, 600), 0u) << "no next module";
+  EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "Probe") == 0; }, 2000ms));
+  EXPECT_EQ(Client("--deactivate").status, 0);
+  EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "Umbra") == 0; }, 2000ms));
+  EXPECT_FALSE(client.Active());
+
+  GVariant* reply = client.Call("SetActive", g_variant_new("(b)", TRUE));
+  ASSERT_NE(reply, nullptr);
+  g_variant_unref(reply);
+  EXPECT_TRUE(client.Active());
+  ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
+  EXPECT_EQ(Client("--exit").status, 0);
+  const std::optional<Outcome> outcome = saver->Wait(5s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 0) << outcome->err;
+  EXPECT_EQ(find_window(fX->display(), "Umbra"), 0u) << "a module outlived the service";
+}
+
+TEST_F(LiveSaver, LockAfterRunsTheLockCommandAndBlankAfterLeavesBlack) {
+  const fs::path mark = fConfig / "locked";
+  const fs::path script = fConfig / "lock.sh";
+  {
+    std::ofstream(script) << "#!/bin/sh\necho locked >> '" << mark.string() << "'\n";
+  }
+  fs::permissions(script, fs::perms::owner_all);
+  Set({"timeout=1h", "modules=Probe", "lock_after=1s", "blank_after=2s", "lock_command=" + script.string()});
+  auto saver = Start();
+  EXPECT_EQ(Client("--activate").status, 0);
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(mark); }, 3000ms)) << saver->Out();
+  const unsigned long black = wait_for_window(fX->display(), "black screen", 3000ms);
+  ASSERT_NE(black, 0u) << saver->Out();
+  EXPECT_TRUE(WaitForPicture(black, 1000ms, [](const WindowPicture& p) {
+    return p.width == 800 && p.height == 600 && p.Count(0, 0, 0) == 800 * 600;
+  }));
+  EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "Probe") == 0; }, 2000ms));
+  // Input ends the black screen too.
+  ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "black screen") == 0; }, 1000ms));
+  // And --lock, any time.
+  EXPECT_EQ(Client("--lock").status, 0);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::ifstream in(mark);
+        std::string a, b;
+        return std::getline(in, a) && std::getline(in, b);
+      },
+      2000ms));
+  End(*saver);
+}
+
+TEST_F(LiveSaver, CrashingAndHangingModulesAreReplacedAndTheServiceGoesOn) {
+  Set({"timeout=1h", "modules=Crash,Hang,Probe", "cycle=0s"});
+  auto saver = Start();
+  EXPECT_EQ(Client("--activate").status, 0);
+  // Crash dies at once; Hang draws red once and then never again.
+  ASSERT_NE(wait_for_window(fX->display(), "Hang", 5000ms), 0u) << saver->Out();
+  // Taken as hung after five seconds without a frame.
+  ASSERT_NE(wait_for_window(fX->display(), "Probe", 8000ms), 0u) << "the hung module was not replaced";
+  ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
+  const Outcome outcome = End(*saver);
+  EXPECT_EQ(outcome.status, 0);
+  int crashLines = 0, hangLines = 0;
+  for (const std::string& line : outcome.ErrLines()) {
+    // A signal, or status 1 where a sanitizer catches the fault first.
+    if (line.rfind("umbra: Crash ended ", 0) == 0) ++crashLines;
+    if (line.rfind("umbra: Hang showed no frame", 0) == 0) ++hangLines;
+  }
+  EXPECT_EQ(crashLines, 1) << outcome.err;
+  EXPECT_EQ(hangLines, 1) << outcome.err;
+}
+
+TEST_F(LiveSaver, SecondInstanceRefusesAndTheServiceEndsWithTheXServer) {
+  Set({"timeout=1h"});
+  auto saver = Start();
+  const Outcome second = run_umbra({"saver"}, SaverEnv());
+  EXPECT_EQ(second.status, 1);
+  ASSERT_EQ(second.ErrLines().size(), 1u) << second.err;
+  EXPECT_NE(second.err.find("already runs"), std::string::npos) << second.err;
+
+  fX.reset();
+  const std::optional<Outcome> outcome = saver->Wait(3s);
+  ASSERT_TRUE(outcome) << "still running without its X server";
+  EXPECT_TRUE(outcome->status == 0 || outcome->status == 1) << outcome->status;
+  EXPECT_EQ(outcome->ErrLines().size(), 1u) << outcome->err;
+}
+
+TEST_F(LiveSaver, DamagedSettingsAreReportedAndLeftAsTheyAre) {
+  fs::create_directories(ConfigDir());
+  const std::string damaged = "timeout = \"1s\"\nmodules = \"Probe\n";
+  {
+    std::ofstream(ConfigDir() / "saver.toml") << damaged;
+  }
+  auto saver = Start();
+  EXPECT_NE(saver->Out().find("timeout 10m"), std::string::npos) << "not the defaults: " << saver->Out();
+  const Outcome set = Client("--set=timeout=5m");
+  EXPECT_EQ(set.status, 1);
+  const Outcome outcome = End(*saver);
+  EXPECT_EQ(outcome.ErrLines().size(), 1u) << outcome.err;
+  EXPECT_NE(outcome.err.find("saver.toml:2"), std::string::npos) << outcome.err;
+  std::ifstream in(ConfigDir() / "saver.toml");
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), damaged);
+
+  // A Wayland session without X: one line, nothing runs.
+  const Outcome wayland = run_umbra({"saver"}, {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ""}});
+  EXPECT_EQ(wayland.status, 1);
+  EXPECT_NE(wayland.err.find("Wayland"), std::string::npos) << wayland.err;
+}
+
+}  // namespace
+}  // namespace umbra::test
