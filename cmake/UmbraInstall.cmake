@@ -50,4 +50,12 @@ set(UMBRA_SAVER_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/umbra")
 configure_file("${PROJECT_SOURCE_DIR}/data/umbra-saver.service.in" "${PROJECT_BINARY_DIR}/umbra-saver.service" @ONLY)
 configure_file("${PROJECT_SOURCE_DIR}/data/umbra-saver.desktop.in" "${PROJECT_BINARY_DIR}/umbra-saver.desktop" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/umbra-saver.service" DESTINATION "lib/systemd/user")
-install(FILES "${PROJECT_BINARY_DIR}/umbra-saver.desktop" DESTINATION "${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart")
+# Desktops read autostart entries from /etc/xdg (XDG_CONFIG_DIRS), for
+# programs in /usr and /usr/local alike; an installation elsewhere keeps the
+# entry below its own prefix.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr" OR CMAKE_INSTALL_PREFIX STREQUAL "/usr/local")
+  set(UMBRA_AUTOSTART_DIR "/etc/xdg/autostart")
+else()
+  set(UMBRA_AUTOSTART_DIR "${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart")
+endif()
+install(FILES "${PROJECT_BINARY_DIR}/umbra-saver.desktop" DESTINATION "${UMBRA_AUTOSTART_DIR}")

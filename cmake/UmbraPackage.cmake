@@ -25,6 +25,12 @@ set(CPACK_DEBIAN_UMBRA_PACKAGE_NAME umbra)
 set(CPACK_DEBIAN_UMBRA_PACKAGE_SECTION graphics)
 # Video output pipes to the ffmpeg program, which no binary links.
 set(CPACK_DEBIAN_UMBRA_PACKAGE_RECOMMENDS "ffmpeg")
+# What the package puts in /etc is the administrator's to edit: dpkg keeps
+# their changes on upgrade.
+if(IS_ABSOLUTE "${UMBRA_AUTOSTART_DIR}")
+  file(WRITE "${PROJECT_BINARY_DIR}/conffiles" "${UMBRA_AUTOSTART_DIR}/umbra-saver.desktop\n")
+  set(CPACK_DEBIAN_UMBRA_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/conffiles")
+endif()
 set(CPACK_COMPONENT_UMBRA_DESCRIPTION
   "animated screen-saver modules and the program that shows them
 Ten animated screen-saver modules (Tendril, Turnworm, Inkblot, Peaks,

@@ -113,6 +113,8 @@ extern const CommandSpec kSaverCommand{
     "umbra saver\n"
     "       umbra saver --set KEY=VALUE... | --settings\n"
     "       umbra saver --status | --activate | --deactivate | --cycle | --lock | --exit",
-    false, make_command<SaverCommand>};
+    // Its status lines and replies are its product; the modules it shows run
+    // in processes of their own.
+    false, make_command<SaverCommand>, true};
 
 }  // namespace umbra

@@ -167,8 +167,8 @@ TEST_F(LiveSaver, ActivatesAfterTheTimeoutAndInputEndsItThenWaitsAgain) {
   }
   const Outcome outcome = End(*saver);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  // The module's settings were stored on each end.
-  EXPECT_TRUE(fs::exists(ConfigDir() / "Probe.toml"));
+  // A run never writes the store: what the module saved is not the user's choice.
+  EXPECT_FALSE(fs::exists(ConfigDir() / "Probe.toml"));
 }
 
 TEST_F(LiveSaver, InhibitionHoldsItOffUntilTheClientLeaves) {
