@@ -1,82 +1,11 @@
 #include "settings/RecordFormat.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <sstream>
+
+#include "settings/FieldText.h"
+#include "settings/FieldType.h"
 
 namespace umbra {
-
-namespace {
-
-constexpr ssize_t kColorSize = 4;
-
-std::string hex(const void* data, ssize_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  const uint8* bytes = static_cast<const uint8*>(data);
-  for (ssize_t i = 0; i < size; ++i) {
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  return out;
-}
-
-std::string format_value(const BMessage& record, const char* name, type_code type, int32 index,
-                         const void* data, ssize_t size) {
-  char text[64];
-  switch (type) {
-    case B_INT32_TYPE: {
-      int32 v = 0;
-      if (record.FindInt32(name, index, &v) != B_OK) break;
-      std::snprintf(text, sizeof text, "%" PRId32, v);
-      return text;
-    }
-    case B_BOOL_TYPE: {
-      bool v = false;
-      if (record.FindBool(name, index, &v) != B_OK) break;
-      return v ? "true" : "false";
-    }
-    case B_FLOAT_TYPE: {
-      float v = 0;
-      if (record.FindFloat(name, index, &v) != B_OK) break;
-      std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-      return text;
-    }
-    case B_DOUBLE_TYPE: {
-      double v = 0;
-      if (record.FindDouble(name, index, &v) != B_OK) break;
-      std::snprintf(text, sizeof text, "%.17g", v);
-      return text;
-    }
-    case B_RGB_COLOR_TYPE: {
-      if (size != kColorSize) break;
-      const uint8* c = static_cast<const uint8*>(data);
-      std::snprintf(text, sizeof text, "%u %u %u %u", c[0], c[1], c[2], c[3]);
-      return text;
-    }
-    default:
-      break;
-  }
-  return hex(data, size);
-}
-
-}  // namespace
-
-std::string field_type_name(type_code type, ssize_t size) {
-  switch (type) {
-    case B_INT32_TYPE: return "int32";
-    case B_BOOL_TYPE: return "bool";
-    case B_FLOAT_TYPE: return "float";
-    case B_DOUBLE_TYPE: return "double";
-    case B_RGB_COLOR_TYPE:
-      if (size == kColorSize) return "color";
-      break;
-    default:
-      break;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "data:%08" PRIx32, type);
-  return text;
-}
 
 std::vector<std::string> format_record(const BMessage& record) {
   std::vector<std::string> lines;
@@ -89,13 +18,39 @@ std::vector<std::string> format_record(const BMessage& record) {
       ssize_t size = 0;
       if (record.FindData(name, type, index, &data, &size) != B_OK) continue;
       std::string line = std::string(name) + " " + field_type_name(type, size);
-      const std::string value = format_value(record, name, type, index, data, size);
-      // An empty data value leaves no trailing blank.
+      const std::string value = field_value_text(type, data, size);
       if (!value.empty()) line += " " + value;
       lines.push_back(std::move(line));
     }
   }
   return lines;
+}
+
+std::string record_text(const BMessage& record) {
+  std::string out;
+  for (const std::string& line : format_record(record)) out += line + "\n";
+  return out;
+}
+
+bool parse_record(const std::string& text, BMessage* record, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    std::istringstream words(line);
+    std::string name, typeWord, word, value;
+    if (!(words >> name)) continue;
+    words >> typeWord;
+    while (words >> word) value += (value.empty() ? "" : " ") + word;
+    FieldType type;
+    if (!parse_field_type_name(typeWord, &type) ||
+        !add_field_value(record, name.c_str(), type, value)) {
+      *error = "line " + std::to_string(number) + ": bad field \"" + line + "\"";
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace umbra

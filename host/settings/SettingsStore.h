@@ -47,11 +47,4 @@ class SettingsStore {
   std::filesystem::path fDir;
 };
 
-// The store file's text for a record, and the record back from such text.
-std::string format_settings_file(const std::string& module, const BMessage& record);
-// False with "<source>:<line>: <what>" in error when the text is not a valid
-// settings file.
-bool parse_settings_file(const std::string& text, const std::string& source, BMessage* record,
-                         std::string* error);
-
 }  // namespace umbra

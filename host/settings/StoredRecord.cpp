@@ -4,9 +4,6 @@
 
 namespace umbra {
 
-namespace {
-
-// Every value of one field, under its name and type.
 void copy_field(const BMessage& from, const char* name, BMessage* to) {
   type_code type = 0;
   int32 count = 0;
@@ -17,8 +14,6 @@ void copy_field(const BMessage& from, const char* name, BMessage* to) {
     if (from.FindData(name, type, i, &data, &size) == B_OK) to->AddData(name, type, data, size, true, 1);
   }
 }
-
-}  // namespace
 
 StoredRecord load_stored_record(const SettingsStore& store, const std::string& module) {
   StoredRecord result;

@@ -16,6 +16,7 @@
 
 #include "Message.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoreFile.h"
 #include "host_process.h"
 
 namespace fs = std::filesystem;
