@@ -84,7 +84,7 @@ int panel_command(const PanelOptions& options) {
     Panel panel(module.instance->saver(), options.size);
     picture = panel_picture(panel.view(), text);
   }
-  if (!write_png(out.stream(), picture)) throw failure("cannot write " + out.target().string());
+  if (!write_png(out.stream(), picture)) throw out.Failure("PNG encoding failed");
   out.Commit();
   return 0;
 }
