@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/AtomicFile.h"
+#include "base/HostError.h"
 #include "settings/StoreFile.h"
 
 namespace fs = std::filesystem;
@@ -63,17 +65,39 @@ bool ensure_dir(const fs::path& dir, std::string* error) {
   return true;
 }
 
+// A store file's temporaries are named after it, so that the writer of one
+// module knows which are its own.
+std::string temporary_prefix(const fs::path& path) { return path.filename().string() + ".tmp."; }
+
 // A writer killed between creating its temporary file and renaming it
-// leaves the file behind. Temporary files are only written under the
-// module's lock, so whoever holds it may delete any that are left.
+// leaves the file behind, in the folder of the file it replaces. Temporary
+// files are only written under the module's lock, so whoever holds it may
+// delete any that are left.
 void remove_stale_temporaries(const fs::path& path) {
-  const std::string prefix = path.filename().string() + ".tmp.";
+  const std::string prefix = temporary_prefix(path);
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path(), ec)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(link_target(path).parent_path(), ec)) {
     if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
     std::error_code ignored;
     fs::remove(entry.path(), ignored);
   }
+}
+
+bool write_store_file(const fs::path& path, const std::string& module, const BMessage& record,
+                      std::string* error) {
+  const std::string text = format_settings_file(module, record);
+  try {
+    AtomicFileOptions options;
+    options.newMode = 0600;
+    options.temporaryPrefix = temporary_prefix(path);
+    AtomicFile file(path, options);
+    std::fwrite(text.data(), 1, text.size(), file.stream());
+    file.Commit();
+  } catch (const HostError& e) {
+    *error = e.what();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -125,45 +149,6 @@ SettingsStore::LoadResult SettingsStore::Load(const std::string& module) const {
   return result;
 }
 
-bool SettingsStore::WriteLocked(const fs::path& path, const std::string& module,
-                                const BMessage& record, std::string* error) const {
-  const std::string text = format_settings_file(module, record);
-  const fs::path temp = path.string() + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *error = "cannot write " + temp.string() + ": " + errno_text();
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  // The data must be on disk before the rename makes it the record.
-  if (ok && ::fsync(fd) != 0) ok = false;
-  const int saved = errno;
-  ::close(fd);
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    if (ok) *error = "cannot replace " + path.string() + ": " + errno_text();
-    else *error = "cannot write " + temp.string() + ": " + std::strerror(saved);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  const int dfd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
-}
-
 bool SettingsStore::Update(const std::string& module, const std::function<void(BMessage&)>& change,
                            std::string* error) const {
   const fs::path path = PathFor(module);
@@ -184,7 +169,7 @@ bool SettingsStore::Update(const std::string& module, const std::function<void(B
     return false;
   }
   change(current.record);
-  return WriteLocked(path, module, current.record, error);
+  return write_store_file(path, module, current.record, error);
 }
 
 bool SettingsStore::Save(const std::string& module, const BMessage& record,

@@ -30,8 +30,10 @@ class SettingsStore {
   std::filesystem::path PathFor(const std::string& module) const;
 
   LoadResult Load(const std::string& module) const;
-  // Replaces the module's record. Refuses (and says why) when the stored
-  // file does not parse, so that a damaged file is never overwritten.
+  // Replaces the module's record, atomically (base/AtomicFile.h: a
+  // symlinked file is replaced where the link leads). Refuses (and says
+  // why) when the stored file does not parse, so that a damaged file is
+  // never overwritten.
   bool Save(const std::string& module, const BMessage& record, std::string* error) const;
   // Reads, changes and writes the record under the module's lock, so that
   // two processes changing one module lose neither change.
@@ -41,9 +43,6 @@ class SettingsStore {
   bool Reset(const std::string& module, std::string* error) const;
 
  private:
-  bool WriteLocked(const std::filesystem::path& path, const std::string& module,
-                   const BMessage& record, std::string* error) const;
-
   std::filesystem::path fDir;
 };
 

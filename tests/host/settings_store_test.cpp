@@ -188,6 +188,32 @@ TEST_F(StoreTest, UnwritableFolderIsAnErrorNotACrash) {
   EXPECT_FALSE(error.empty());
 }
 
+// A symlinked store file (a user's dotfiles, say) is written where the link
+// leads, and stays linked; the temporary file lives beside the real one.
+TEST_F(StoreTest, ALinkedStoreFileIsWrittenThroughItsLink) {
+  fs::create_directory(fDir / "store");
+  fs::create_directory(fDir / "dotfiles");
+  SettingsStore store(fDir / "store");
+  BMessage first;
+  first.AddInt32("delay", 1);
+  std::string error;
+  ASSERT_TRUE(store.Save("Melt", first, &error)) << error;
+  fs::rename(fDir / "store" / "Melt.toml", fDir / "dotfiles" / "Melt.toml");
+  fs::create_symlink("../dotfiles/Melt.toml", fDir / "store" / "Melt.toml");
+
+  BMessage second;
+  second.AddInt32("delay", 2);
+  ASSERT_TRUE(store.Save("Melt", second, &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(fDir / "store" / "Melt.toml"));
+  int32 delay = 0;
+  SettingsStore::LoadResult r = store.Load("Melt");
+  ASSERT_EQ(r.status, SettingsStore::Status::kLoaded) << r.error;
+  EXPECT_EQ(r.record.FindInt32("delay", &delay), B_OK);
+  EXPECT_EQ(delay, 2);
+  EXPECT_NE(Read(fDir / "dotfiles" / "Melt.toml").find("value = 2"), std::string::npos);
+  EXPECT_EQ(fs::directory_iterator(fDir / "dotfiles")->path().filename(), "Melt.toml");
+}
+
 // Two processes each add their own keys many times over; every key of both
 // must survive, and the file must parse at every moment.
 TEST_F(StoreTest, ConcurrentUpdatesLoseNothing) {
