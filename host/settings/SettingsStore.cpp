@@ -3,14 +3,13 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "base/AtomicFile.h"
 #include "base/HostError.h"
@@ -34,25 +33,34 @@ bool valid_module_name(const std::string& name) {
   return true;
 }
 
+// Holds a file descriptor while it lives.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fFd(fd) {}
+  ~Descriptor() {
+    if (fFd >= 0) ::close(fFd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fFd; }
+
+ private:
+  int fFd;
+};
+
 // Holds an exclusive lock on the module's lock file while it lives.
 class FileLock {
  public:
-  explicit FileLock(const fs::path& path) {
-    fFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fFd >= 0) {
-      while (::flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
+  explicit FileLock(const fs::path& path) : fFile(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (ok()) {
+      while (::flock(fFile.get(), LOCK_EX) != 0 && errno == EINTR) {
       }
     }
   }
-  ~FileLock() {
-    if (fFd >= 0) ::close(fFd);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool ok() const { return fFd >= 0; }
+  bool ok() const { return fFile.get() >= 0; }
 
  private:
-  int fFd = -1;
+  Descriptor fFile;
 };
 
 bool ensure_dir(const fs::path& dir, std::string* error) {
@@ -81,6 +89,55 @@ void remove_stale_temporaries(const fs::path& path) {
     std::error_code ignored;
     fs::remove(entry.path(), ignored);
   }
+}
+
+// Reads the whole of a regular file of at most kMaxStoreFileSize bytes.
+// Opened without blocking, so that a FIFO in its place cannot hang the
+// program, and checked once open, so that a folder, a device or a link to
+// one is refused before a byte is read.
+SettingsStore::Status read_store_file(const fs::path& path, std::string* text, std::string* error) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) {
+    // No file, or no folder that could hold one: nothing is stored.
+    if (errno == ENOENT || errno == ENOTDIR) return SettingsStore::Status::kMissing;
+    *error = path.string() + ": " + errno_text();
+    return SettingsStore::Status::kError;
+  }
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) {
+    *error = path.string() + ": " + errno_text();
+    return SettingsStore::Status::kError;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = path.string() + (S_ISDIR(st.st_mode) ? ": is a folder" : ": is not a regular file") +
+             ", not a settings file";
+    return SettingsStore::Status::kError;
+  }
+  const std::string tooLarge = path.string() + ": larger than " + std::to_string(kMaxStoreFileSize >> 20) +
+                               " MiB, too large for a settings file";
+  if (static_cast<uintmax_t>(st.st_size) > kMaxStoreFileSize) {
+    *error = tooLarge;
+    return SettingsStore::Status::kError;
+  }
+  // The size is read as it is, whatever fstat said: the file may be growing.
+  text->resize(kMaxStoreFileSize + 1);
+  size_t done = 0;
+  while (done < text->size()) {
+    const ssize_t n = ::read(file.get(), text->data() + done, text->size() - done);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = path.string() + ": " + errno_text();
+      return SettingsStore::Status::kError;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (done > kMaxStoreFileSize) {
+    *error = tooLarge;
+    return SettingsStore::Status::kError;
+  }
+  text->resize(done);
+  return SettingsStore::Status::kLoaded;
 }
 
 bool write_store_file(const fs::path& path, const std::string& module, const BMessage& record,
@@ -125,27 +182,10 @@ SettingsStore::LoadResult SettingsStore::Load(const std::string& module) const {
     result.error = "\"" + module + "\" cannot name a settings file";
     return result;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    // No file, or no folder that could hold one: nothing is stored.
-    if (errno == ENOENT || errno == ENOTDIR) return result;
-    result.status = Status::kError;
-    result.error = path.string() + ": " + errno_text();
-    return result;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    result.status = Status::kError;
-    result.error = path.string() + ": read error";
-    return result;
-  }
-  if (!parse_settings_file(text.str(), path.string(), &result.record, &result.error)) {
-    result.status = Status::kInvalid;
-    result.record.MakeEmpty();
-    return result;
-  }
-  result.status = Status::kLoaded;
+  std::string text;
+  result.status = read_store_file(path, &text, &result.error);
+  if (result.status != Status::kLoaded) return result;
+  if (!parse_settings_file(text, path.string(), &result.record, &result.error)) result.status = Status::kInvalid;
   return result;
 }
 

@@ -18,11 +18,14 @@ class SettingsStore {
  public:
   explicit SettingsStore(std::filesystem::path dir) : fDir(std::move(dir)) {}
 
+  // kInvalid: the file is not a settings file (see StoreFile.h); kError:
+  // it cannot be read, or is no regular file, or is larger than
+  // kMaxStoreFileSize. Either way it is left as it is.
   enum class Status { kMissing, kLoaded, kInvalid, kError };
   struct LoadResult {
     Status status = Status::kMissing;
     BMessage record;
-    std::string error;  // "<path>:<line>: <what>" for kInvalid and kError
+    std::string error;  // one line naming the file: "<path>:<line>: <what>" for kInvalid
   };
 
   const std::filesystem::path& dir() const { return fDir; }

@@ -65,6 +65,82 @@ std::string where(const std::string& source, const toml::node& node) {
   return where(source, static_cast<int>(node.source().begin.line));
 }
 
+// The end of the string that opens at `at` (one past its closing quote), or
+// npos when it does not close; `line` counts the line ends inside.
+size_t string_end(const std::string& text, size_t at, int* line) {
+  const char quote = text[at];
+  const bool multiline = text.compare(at, 3, std::string(3, quote)) == 0;
+  const bool escapes = quote == '"';
+  for (size_t i = at + (multiline ? 3 : 1); i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      if (!multiline) return i;  // the parser reports the open string
+      ++*line;
+    } else if (escapes && c == '\\') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++*line;
+      ++i;
+    } else if (c == quote) {
+      if (!multiline) return i + 1;
+      if (text.compare(i, 3, std::string(3, quote)) == 0) {
+        // Up to two more quotes belong to the string.
+        size_t end = i + 3;
+        while (end < text.size() && end < i + 5 && text[end] == quote) ++end;
+        return end;
+      }
+    }
+  }
+  return std::string::npos;
+}
+
+bool bare_key_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// The line where the text nests deeper than kMaxStoreFileNesting, or 0.
+// toml++ descends once a level (each part of a dotted key, each array and
+// inline table) and runs out of stack on a deep enough file: a.a.a…a = 1
+// with 32 000 parts is 64 KB. So the levels are counted before it reads the
+// text, generously: a table header's levels are not added to its keys'.
+// Strings and comments are skipped; anything that is not TOML is left for
+// the parser to report.
+int too_deep_line(const std::string& text) {
+  int line = 1;
+  std::vector<int> levels;  // what each open bracket or brace adds
+  int open = 0;             // their sum
+  int dots = 0;             // the dots of the key (or number) being read
+  int keyDots = 0;          // the dots of the key before the last '='
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+      const size_t end = string_end(text, i, &line);
+      if (end == std::string::npos) return 0;
+      i = end - 1;
+    } else if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+    } else if (c == '.') {
+      if (open + ++dots > kMaxStoreFileNesting) return line;
+    } else if (c == '=') {
+      keyDots = dots;
+      dots = 0;
+    } else if (c == '[' || c == '{') {
+      levels.push_back(keyDots + 1);
+      open += levels.back();
+      if (open > kMaxStoreFileNesting) return line;
+      dots = keyDots = 0;
+    } else if (c == ']' || c == '}') {
+      if (!levels.empty()) {
+        open -= levels.back();
+        levels.pop_back();
+      }
+      dots = keyDots = 0;
+    } else if (!bare_key_char(c) && c != ' ' && c != '\t') {
+      if (c == '\n') ++line;
+      dots = keyDots = 0;
+    }
+  }
+  return 0;
+}
+
 bool add_field(const toml::table& t, const std::string& source, BMessage* record, std::string* error) {
   const auto* name = t.get_as<std::string>("name");
   const auto* typeWord = t.get_as<std::string>("type");
@@ -133,6 +209,10 @@ bool add_field(const toml::table& t, const std::string& source, BMessage* record
 }
 
 bool parse_fields(const std::string& text, const std::string& source, BMessage* record, std::string* error) {
+  if (const int line = too_deep_line(text)) {
+    *error = where(source, line) + "nested deeper than " + std::to_string(kMaxStoreFileNesting) + " levels";
+    return false;
+  }
   toml::table root;
   try {
     root = toml::parse(text, source);

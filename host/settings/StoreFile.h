@@ -11,11 +11,20 @@
 //                         for data
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "Message.h"
 
 namespace umbra {
+
+// The largest store file read: a module's settings take a few KB, and a
+// bigger file is not one this program wrote.
+constexpr size_t kMaxStoreFileSize = 1 << 20;
+
+// The deepest nesting read (tables within tables, a dotted key's parts,
+// arrays): the file holds two levels, and a parser descends once a level.
+constexpr int kMaxStoreFileNesting = 64;
 
 // The file's text for a record; fields with several values keep only the
 // first, the one modules read.

@@ -1,6 +1,7 @@
 #include "settings/SettingsStore.h"
 
 #include "GraphicsDefs.h"
+#include "settings/StoreFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+using umbra::kMaxStoreFileSize;
+using umbra::parse_settings_file;
 using umbra::SettingsStore;
 
 namespace {
@@ -212,6 +215,61 @@ TEST_F(StoreTest, ALinkedStoreFileIsWrittenThroughItsLink) {
   EXPECT_EQ(delay, 2);
   EXPECT_NE(Read(fDir / "dotfiles" / "Melt.toml").find("value = 2"), std::string::npos);
   EXPECT_EQ(fs::directory_iterator(fDir / "dotfiles")->path().filename(), "Melt.toml");
+}
+
+// What a store file may hold that no parser should descend into: each is
+// refused with its line, before toml++ (whose recursion a deep enough file
+// overflowed) sees it; and what only looks deep is read.
+TEST(StoreFileText, NestingIsBoundedBeforeTheParserSeesIt) {
+  auto repeat = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    bool ok;
+    int line;
+  } cases[] = {
+      // 32 000 levels in 64 KB: a stack overflow in the parser, in every command.
+      {"deep dotted key", "# x\n" + repeat("a.", 32000) + "a = 1\n", false, 2},
+      {"deep dotted key, quoted parts", repeat("\"a\" . ", 100) + "a = 1\n", false, 1},
+      {"deep table header", "[" + repeat("a.", 100) + "a]\n", false, 1},
+      {"deep inline tables", "x = " + repeat("{a.a = ", 40) + "1" + repeat("}", 40) + "\n", false, 1},
+      {"deep arrays", "format = 1\nx = " + repeat("[", 70) + repeat("]", 70) + "\n", false, 2},
+      {"dots in strings and comments are no nesting",
+       "# " + repeat("a.", 1000) + "\nmodule = \"" + repeat("a.", 1000) + "\"\nx = '''\n" + repeat("a.", 1000) +
+           "\n'''\ny = \"\"\"" + repeat("\\\"a.", 100) + "\"\"\"\"\n",
+       true, 0},
+      {"a few levels are fine", "a.b.c.d = 1.5\n[t.u.v]\nw = [[1.5], [2.5]]\n", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BMessage record;
+    std::string error;
+    EXPECT_EQ(parse_settings_file(c.text, "f.toml", &record, &error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_EQ(error.rfind("f.toml:" + std::to_string(c.line) + ": nested deeper than", 0), 0u) << error;
+    }
+  }
+}
+
+TEST_F(StoreTest, AFileLargerThanTheLimitIsReportedAndLeftAlone) {
+  SettingsStore store(fDir);
+  const fs::path path = store.PathFor("Melt");
+  // At the limit, a file of comments is a valid, empty record; past it, no
+  // byte of it is parsed.
+  const std::string atLimit = std::string(kMaxStoreFileSize - 1, '#') + "\n";
+  Write(path, atLimit);
+  EXPECT_EQ(store.Load("Melt").status, SettingsStore::Status::kLoaded);
+  Write(path, atLimit + "\n");
+  const SettingsStore::LoadResult r = store.Load("Melt");
+  EXPECT_EQ(r.status, SettingsStore::Status::kError);
+  EXPECT_EQ(r.error, path.string() + ": larger than 1 MiB, too large for a settings file");
+  std::string error;
+  EXPECT_FALSE(store.Save("Melt", BMessage(), &error));
+  EXPECT_EQ(Read(path).size(), kMaxStoreFileSize + 1);
 }
 
 // Two processes each add their own keys many times over; every key of both
