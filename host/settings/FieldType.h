@@ -1,6 +1,6 @@
-// The words that name the type of a settings record's field in every text
-// form of a record: the lines of `umbra settings` and of the trace,
-// --set KEY:TYPE, the store file and the gallery's page.
+// What a field of a settings record may be called, and the words that name
+// its type in every text form of a record: the lines of `umbra settings` and
+// of the trace, --set KEY:TYPE, the store file and the gallery's page.
 #pragma once
 
 #include <string>
@@ -33,5 +33,11 @@ bool parse_field_type_name(std::string_view word, FieldType* type);
 
 // "int32, bool, float, double, color", for messages.
 std::string named_field_types();
+
+// A field name is a key: letters, digits, '_', '-' and '.' (ASCII), at least
+// one. Every module's keys are of this kind, and nothing else can be: a name
+// of other characters (blanks, line ends, terminal escapes) would forge
+// lines wherever a record is printed.
+bool valid_field_name(std::string_view name);
 
 }  // namespace umbra

@@ -44,7 +44,7 @@ bool parse_record(const std::string& text, BMessage* record, std::string* error)
     words >> typeWord;
     while (words >> word) value += (value.empty() ? "" : " ") + word;
     FieldType type;
-    if (!parse_field_type_name(typeWord, &type) ||
+    if (!valid_field_name(name) || !parse_field_type_name(typeWord, &type) ||
         !add_field_value(record, name.c_str(), type, value)) {
       *error = "line " + std::to_string(number) + ": bad field \"" + line + "\"";
       return false;

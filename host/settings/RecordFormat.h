@@ -21,7 +21,7 @@ std::string record_text(const BMessage& record);
 // Adds one value per line of `text` to `record` (which the caller gives
 // empty); blank lines are skipped, and blanks between the words of a value
 // count as one. False, with "line <n>: ..." in `error`, on a line that is
-// a name, a type word and a value of that type; `record` is then half
+// not a key, a type word and a value of that type; `record` is then half
 // filled and should be dropped.
 bool parse_record(const std::string& text, BMessage* record, std::string* error);
 

@@ -13,6 +13,8 @@
 
 #include "base/AtomicFile.h"
 #include "base/HostError.h"
+#include "base/PrintableText.h"
+#include "settings/FieldType.h"
 #include "settings/StoreFile.h"
 
 namespace fs = std::filesystem;
@@ -140,8 +142,21 @@ SettingsStore::Status read_store_file(const fs::path& path, std::string* text, s
   return SettingsStore::Status::kLoaded;
 }
 
+// A record whose fields could not all be read back is not written.
+bool storable(const BMessage& record, std::string* error) {
+  const char* name = nullptr;
+  type_code type = 0;
+  for (int32 i = 0; record.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i) {
+    if (valid_field_name(name)) continue;
+    *error = "field name \"" + printable(name) + "\" is not a key (letters, digits, '_', '-' and '.')";
+    return false;
+  }
+  return true;
+}
+
 bool write_store_file(const fs::path& path, const std::string& module, const BMessage& record,
                       std::string* error) {
+  if (!storable(record, error)) return false;
   const std::string text = format_settings_file(module, record);
   try {
     AtomicFileOptions options;

@@ -35,8 +35,8 @@ class SettingsStore {
   LoadResult Load(const std::string& module) const;
   // Replaces the module's record, atomically (base/AtomicFile.h: a
   // symlinked file is replaced where the link leads). Refuses (and says
-  // why) when the stored file does not parse, so that a damaged file is
-  // never overwritten.
+  // why) when the stored file cannot be used, so that a damaged file is
+  // never overwritten, and when a field name is not a key (FieldType.h).
   bool Save(const std::string& module, const BMessage& record, std::string* error) const;
   // Reads, changes and writes the record under the module's lock, so that
   // two processes changing one module lose neither change.

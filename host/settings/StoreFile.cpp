@@ -6,6 +6,7 @@
 
 #include <toml++/toml.h>
 
+#include "base/PrintableText.h"
 #include "settings/FieldText.h"
 #include "settings/FieldType.h"
 #include "settings/HexText.h"
@@ -150,8 +151,8 @@ bool add_field(const toml::table& t, const std::string& source, BMessage* record
     return false;
   }
   const std::string& n = name->get();
-  if (n.empty() || n.find('\0') != std::string::npos) {
-    *error = where(source, *name) + "empty field name";
+  if (!valid_field_name(n)) {
+    *error = where(source, *name) + "field name \"" + n + "\" is not a key (letters, digits, '_', '-' and '.')";
     return false;
   }
   if (record->GetInfo(n.c_str(), nullptr) == B_OK) {
@@ -268,6 +269,8 @@ bool parse_settings_file(const std::string& text, const std::string& source, BMe
                          std::string* error) {
   record->MakeEmpty();
   if (parse_fields(text, source, record, error)) return true;
+  // The error quotes the file; whoever prints it prints it safely.
+  *error = printable(*error);
   record->MakeEmpty();
   return false;
 }

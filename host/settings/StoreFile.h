@@ -4,7 +4,7 @@
 //   format = 1
 //   module = "Melt"
 //   [[field]]
-//   name = "delay"
+//   name = "delay"        a key (FieldType.h)
 //   type = "int32"        a type word (FieldType.h)
 //   value = 3             a TOML integer, boolean or number for the named
 //                         types, "#rrggbbaa" for a colour, the bytes in hex
@@ -30,8 +30,9 @@ constexpr int kMaxStoreFileNesting = 64;
 // first, the one modules read.
 std::string format_settings_file(const std::string& module, const BMessage& record);
 
-// False with "<source>:<line>: <what>" in `error` when the text is not a
-// valid settings file; `record` is then empty.
+// False with "<source>:<line>: <what>" in `error`, control characters
+// escaped, when the text is not a valid settings file; `record` is then
+// empty.
 bool parse_settings_file(const std::string& text, const std::string& source, BMessage* record,
                          std::string* error);
 

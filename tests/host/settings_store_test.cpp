@@ -255,6 +255,42 @@ TEST(StoreFileText, NestingIsBoundedBeforeTheParserSeesIt) {
   }
 }
 
+// A field name is a key: one that could print as two lines, or hold
+// terminal escapes, is refused; the error quotes it escaped.
+TEST(StoreFileText, FieldNamesAreKeysAndErrorsQuoteThemEscaped) {
+  const char* bad[] = {"x int32 1\\nbrightColors", "delay\\u001b[2J", "two words", "a:b", "a=b", "Gr\\u00f6\\u00dfe",
+                       "\\u009b31m", ""};
+  for (const char* name : bad) {
+    SCOPED_TRACE(name);
+    const std::string text = std::string("[[field]]\nname = \"") + name + "\"\ntype = \"int32\"\nvalue = 1\n";
+    BMessage record;
+    std::string error;
+    EXPECT_FALSE(parse_settings_file(text, "f.toml", &record, &error));
+    EXPECT_EQ(error.rfind("f.toml:2: ", 0), 0u) << error;
+    for (char c : error) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << error;
+    EXPECT_EQ(error.find("\xc2\x9b"), std::string::npos) << error;
+  }
+  // Every key a module uses is one.
+  for (const char* name : {"eraseMode", "brightColors", "minWidth", "p0_1", "a-b.c"}) {
+    const std::string text = std::string("[[field]]\nname = \"") + name + "\"\ntype = \"int32\"\nvalue = 1\n";
+    BMessage record;
+    std::string error;
+    EXPECT_TRUE(parse_settings_file(text, "f.toml", &record, &error)) << name << ": " << error;
+  }
+}
+
+// Nor is a record with such a name stored: it could not be read back.
+TEST_F(StoreTest, ARecordWhoseNamesAreNotKeysIsNotStored) {
+  SettingsStore store(fDir);
+  BMessage record;
+  record.AddInt32("delay", 1);
+  record.AddInt32("x\nbrightColors", 1);
+  std::string error;
+  EXPECT_FALSE(store.Save("Melt", record, &error));
+  EXPECT_EQ(error, "field name \"x\\nbrightColors\" is not a key (letters, digits, '_', '-' and '.')");
+  EXPECT_FALSE(fs::exists(store.PathFor("Melt")));
+}
+
 TEST_F(StoreTest, AFileLargerThanTheLimitIsReportedAndLeftAlone) {
   SettingsStore store(fDir);
   const fs::path path = store.PathFor("Melt");

@@ -129,6 +129,12 @@ TEST(UnusableStoreFiles, EveryCommandSaysSoInOneLineAndLeavesThemAlone) {
          out << "a = 1\n";
        },
        ":1: nested deeper than"},
+      {"a field name that forges a line and holds escapes",
+       [](const fs::path& p) {
+         std::ofstream(p, std::ios::binary)
+             << "[[field]]\nname = \"x\\u001b[2J\\nbrightColors bool true\"\ntype = \"bool\"\nvalue = true\n";
+       },
+       ":2: field name \"x\\x1b[2J\\nbrightColors bool true\" is not a key"},
   };
   const std::vector<std::vector<std::string>> commands = {
       {"settings", "Melt"},

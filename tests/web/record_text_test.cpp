@@ -59,6 +59,11 @@ TEST(RecordText, BadLinesAreRefusedWithTheirNumber) {
       "blob data:41424344 zz",
       "name unknowntype 1",
       "name",
+      // A name is a key: nothing that could forge a line or reach the terminal.
+      "na\x1b[2Jme int32 1",
+      "na\rme int32 1",
+      "Gr\xc3\xb6\xc3\x9f" "e int32 1",
+      "na:me int32 1",
   };
   for (const char* line : bad) {
     SCOPED_TRACE(line);
