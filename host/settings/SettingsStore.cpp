@@ -35,6 +35,12 @@ bool valid_module_name(const std::string& name) {
   return true;
 }
 
+// An absolute folder from the environment, or null.
+const char* absolute_variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/' ? value : nullptr;
+}
+
 // Holds a file descriptor while it lives.
 class Descriptor {
  public:
@@ -176,25 +182,35 @@ bool write_store_file(const fs::path& path, const std::string& module, const BMe
 
 fs::path default_config_dir() {
   if (const char* d = std::getenv("UMBRA_CONFIG_DIR"); d && *d) return d;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return fs::path(x) / "umbra";
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+  if (const char* x = absolute_variable("XDG_CONFIG_HOME")) return fs::path(x) / "umbra";
+  const char* home = absolute_variable("HOME");
+  if (!home) {
+    const passwd* pw = getpwuid(getuid());
+    if (pw && pw->pw_dir && pw->pw_dir[0] == '/') home = pw->pw_dir;
   }
-  return fs::path(home ? home : ".") / ".config" / "umbra";
+  return home ? fs::path(home) / ".config" / "umbra" : fs::path();
 }
 
 fs::path SettingsStore::PathFor(const std::string& module) const {
-  if (!valid_module_name(module)) return {};
+  if (fDir.empty() || !valid_module_name(module)) return {};
   return fDir / (module + ".toml");
+}
+
+std::string SettingsStore::NoFile(const std::string& module) const {
+  if (fDir.empty())
+    return "no folder for the settings: HOME is not an absolute folder and the user has no home (set UMBRA_CONFIG_DIR)";
+  return "\"" + module + "\" cannot name a settings file";
 }
 
 SettingsStore::LoadResult SettingsStore::Load(const std::string& module) const {
   LoadResult result;
   const fs::path path = PathFor(module);
   if (path.empty()) {
-    result.status = Status::kError;
-    result.error = "\"" + module + "\" cannot name a settings file";
+    // A store without a folder holds nothing.
+    if (!fDir.empty()) {
+      result.status = Status::kError;
+      result.error = NoFile(module);
+    }
     return result;
   }
   std::string text;
@@ -208,13 +224,14 @@ bool SettingsStore::Update(const std::string& module, const std::function<void(B
                            std::string* error) const {
   const fs::path path = PathFor(module);
   if (path.empty()) {
-    *error = "\"" + module + "\" cannot name a settings file";
+    *error = NoFile(module);
     return false;
   }
   if (!ensure_dir(fDir, error)) return false;
-  FileLock lock(fDir / (module + ".lock"));
+  const fs::path lockPath = fDir / (module + ".lock");
+  FileLock lock(lockPath);
   if (!lock.ok()) {
-    *error = "cannot lock " + (fDir / (module + ".lock")).string() + ": " + errno_text();
+    *error = "cannot lock " + lockPath.string() + ": " + errno_text();
     return false;
   }
   remove_stale_temporaries(path);
@@ -235,7 +252,8 @@ bool SettingsStore::Save(const std::string& module, const BMessage& record,
 bool SettingsStore::Reset(const std::string& module, std::string* error) const {
   const fs::path path = PathFor(module);
   if (path.empty()) {
-    *error = "\"" + module + "\" cannot name a settings file";
+    if (fDir.empty()) return true;  // nothing can be stored
+    *error = NoFile(module);
     return false;
   }
   std::error_code ec;

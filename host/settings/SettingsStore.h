@@ -12,6 +12,10 @@
 namespace umbra {
 
 // $UMBRA_CONFIG_DIR, else $XDG_CONFIG_HOME/umbra, else ~/.config/umbra.
+// As the XDG rules say, a relative XDG_CONFIG_HOME is ignored; so is a
+// relative HOME (the password database's home is used then): either would
+// put the store in whatever folder the program runs in. Empty when there is
+// no absolute home at all: such a store holds nothing and takes no writes.
 std::filesystem::path default_config_dir();
 
 class SettingsStore {
@@ -29,7 +33,8 @@ class SettingsStore {
   };
 
   const std::filesystem::path& dir() const { return fDir; }
-  // The file of a module; empty when the name cannot be a file name.
+  // The file of a module; empty when the name cannot be a file name or the
+  // store has no folder.
   std::filesystem::path PathFor(const std::string& module) const;
 
   LoadResult Load(const std::string& module) const;
@@ -46,6 +51,9 @@ class SettingsStore {
   bool Reset(const std::string& module, std::string* error) const;
 
  private:
+  // Why PathFor gives no file.
+  std::string NoFile(const std::string& module) const;
+
   std::filesystem::path fDir;
 };
 

@@ -4,15 +4,19 @@
 #include "settings/StoreFile.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -306,6 +310,67 @@ TEST_F(StoreTest, AFileLargerThanTheLimitIsReportedAndLeftAlone) {
   std::string error;
   EXPECT_FALSE(store.Save("Melt", BMessage(), &error));
   EXPECT_EQ(Read(path).size(), kMaxStoreFileSize + 1);
+}
+
+// The store's folder as the XDG rules have it: a relative XDG_CONFIG_HOME
+// (or HOME) would put the store in whatever folder a command runs in, so it
+// is ignored.
+TEST(ConfigDir, RelativeFoldersFromTheEnvironmentAreIgnored) {
+  const char* names[] = {"UMBRA_CONFIG_DIR", "XDG_CONFIG_HOME", "HOME"};
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : names) {
+    const char* v = std::getenv(name);
+    saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  const fs::path own = fs::path(pw->pw_dir) / ".config" / "umbra";
+  const struct {
+    const char* umbra;
+    const char* xdg;
+    const char* home;
+    fs::path expected;
+  } cases[] = {
+      {"/u", "/x", "/h", "/u"},
+      {nullptr, "/x", "/h", "/x/umbra"},
+      {nullptr, "relative", "/h", "/h/.config/umbra"},
+      {nullptr, "", "/h", "/h/.config/umbra"},
+      {nullptr, nullptr, "/h", "/h/.config/umbra"},
+      {nullptr, "./x", "relative", own},
+      {nullptr, nullptr, nullptr, own},
+  };
+  for (const auto& c : cases) {
+    const char* values[] = {c.umbra, c.xdg, c.home};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i]) {
+        setenv(names[i], values[i], 1);
+      } else {
+        unsetenv(names[i]);
+      }
+    }
+    EXPECT_EQ(umbra::default_config_dir(), c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+}
+
+// With no absolute home at all there is no store: nothing is read, and a
+// write says why instead of landing in the current folder.
+TEST_F(StoreTest, AStoreWithoutAFolderHoldsNothingAndTakesNoWrites) {
+  SettingsStore store{fs::path()};
+  EXPECT_TRUE(store.PathFor("Melt").empty());
+  EXPECT_EQ(store.Load("Melt").status, SettingsStore::Status::kMissing);
+  std::string error;
+  EXPECT_FALSE(store.Save("Melt", sample_record(), &error));
+  EXPECT_NE(error.find("set UMBRA_CONFIG_DIR"), std::string::npos) << error;
+  EXPECT_TRUE(store.Reset("Melt", &error));
+  EXPECT_FALSE(fs::exists("Melt.toml"));
+  EXPECT_FALSE(fs::exists("Melt.lock"));
 }
 
 // Two processes each add their own keys many times over; every key of both
