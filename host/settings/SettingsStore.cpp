@@ -234,12 +234,12 @@ bool SettingsStore::Update(const std::string& module, const std::function<void(B
     *error = "cannot lock " + lockPath.string() + ": " + errno_text();
     return false;
   }
-  remove_stale_temporaries(path);
   LoadResult current = Load(module);
   if (current.status == Status::kInvalid || current.status == Status::kError) {
     *error = current.error + " (the file is left as it is)";
     return false;
   }
+  remove_stale_temporaries(path);
   change(current.record);
   return write_store_file(path, module, current.record, error);
 }

@@ -119,6 +119,8 @@ TEST(UnusableStoreFiles, EveryCommandSaysSoInOneLineAndLeavesThemAlone) {
       {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is not a regular file"},
       {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
       {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is not a regular file"},
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       "Too many levels of symbolic links"},
       {"larger than the limit",
        [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(kMaxStoreFileSize + 1, '#'); },
        "too large"},
