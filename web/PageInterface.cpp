@@ -13,7 +13,7 @@
 
 #include "Canvas.h"
 #include "ModuleTable.h"
-#include "RecordText.h"
+#include "settings/RecordFormat.h"
 #include "Scheduler.h"
 #include "run/ScreenPicture.h"
 
@@ -30,7 +30,7 @@ constexpr int32 kMaxSide = 4096;
 
 bool parse(const char* text, BMessage* record) {
   std::string error;
-  if (text != nullptr && !umbra::web::parse_record_text(text, record, &error)) {
+  if (text != nullptr && !umbra::parse_record(text, record, &error)) {
     std::fprintf(stderr, "umbra: %s\n", error.c_str());
     return false;
   }

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "PageTime.h"
-#include "RecordText.h"
+#include "settings/RecordFormat.h"
 #include "Screen.h"
 #include "run/TickSchedule.h"
 #include "private/HostHooks.h"

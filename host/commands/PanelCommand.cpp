@@ -38,7 +38,7 @@ class PanelCommand final : public Command {
       ModulePanel panel(instance.saver(), size);
       picture = panel.Picture(text);
     }
-    if (!write_png(out.stream(), picture)) throw failure("cannot write " + out.target().string());
+    if (!write_png(out.stream(), picture)) throw out.Failure("PNG encoding failed");
     out.Commit();
     return 0;
   }

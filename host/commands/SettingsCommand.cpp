@@ -24,23 +24,13 @@ BMessage shown_record(const BMessage& defaults, const BMessage& stored) {
   BMessage shown;
   const char* name = nullptr;
   type_code type = 0;
-  auto copy = [&shown](const BMessage& from, const char* field) {
-    type_code t = 0;
-    int32 count = 0;
-    if (from.GetInfo(field, &t, &count) != B_OK) return;
-    for (int32 i = 0; i < count; ++i) {
-      const void* data = nullptr;
-      ssize_t size = 0;
-      if (from.FindData(field, t, i, &data, &size) == B_OK) shown.AddData(field, t, data, size, true, 1);
-    }
-  };
   for (int32 i = 0; defaults.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i) {
     type_code storedType = 0;
-    copy(stored.GetInfo(name, &storedType) == B_OK ? stored : defaults, name);
+    copy_field(stored.GetInfo(name, &storedType) == B_OK ? stored : defaults, name, &shown);
   }
   for (int32 i = 0; stored.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i) {
     type_code defaultType = 0;
-    if (defaults.GetInfo(name, &defaultType) != B_OK) copy(stored, name);
+    if (defaults.GetInfo(name, &defaultType) != B_OK) copy_field(stored, name, &shown);
   }
   return shown;
 }

@@ -60,7 +60,7 @@ int trace_command(const TraceOptions& options) {
   }
   const bool traceWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
   if (png) {
-    if (!pngWritten) throw failure("cannot write " + png->target().string() + ": PNG encoding failed");
+    if (!pngWritten) throw png->Failure("PNG encoding failed");
     png->Commit();
   }
   if (!traceWritten) throw failure("cannot write the trace to standard output");

@@ -16,6 +16,7 @@
 #include "plugin/Plugin.h"
 #include "run/TraceMute.h"
 #include "settings/CheckedRecord.h"
+#include "settings/FieldText.h"
 #include "settings/RecordFormat.h"
 #include "settings/SettingArgument.h"
 #include "settings/SettingsDescription.h"

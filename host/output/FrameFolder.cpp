@@ -28,7 +28,7 @@ void FrameFolder::Add(const Canvas& frame, int64 index, bigtime_t) {
   if (!fError.empty() || index != fNextIndex) return;
   try {
     if (!fNext) fNext = std::make_unique<AtomicFile>(fFolder / FrameName(index));
-    if (!write_png(fNext->stream(), frame)) throw failure("cannot write " + fNext->target().string() + ": PNG encoding failed");
+    if (!write_png(fNext->stream(), frame)) throw fNext->Failure("PNG encoding failed");
     fNext->Commit();
     fNext.reset();
     ++fNextIndex;

@@ -15,7 +15,7 @@ void StillPng::Add(const Canvas& frame, int64 index, bigtime_t) {
 }
 
 void StillPng::Finish(bigtime_t) {
-  if (!fWritten) throw failure("cannot write " + fFile.target().string() + ": PNG encoding failed");
+  if (!fWritten) throw fFile.Failure("PNG encoding failed");
   fFile.Commit();
 }
 

@@ -77,7 +77,7 @@ VideoClip::VideoClip(const std::filesystem::path& file, ViewSize size, double fp
       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
   for (std::string& a : codec_arguments(codec)) args.push_back(std::move(a));
   args.push_back(kOutputOfProgram);
-  fProgram = std::make_unique<ProgramPipe>(ffmpeg, args, fileno(fFile.stream()));
+  fProgram = std::make_unique<ProgramPipe>(ffmpeg, args, fFile.descriptor());
 }
 
 VideoClip::~VideoClip() = default;

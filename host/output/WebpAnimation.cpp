@@ -86,7 +86,7 @@ void WebpAnimation::Finish(bigtime_t end) {
   const size_t size = data.size;
   const size_t written = std::fwrite(data.bytes, 1, size, fFile.stream());
   WebPDataClear(&data);
-  if (written != size) throw failure("cannot write " + fFile.target().string() + ": write failed");
+  if (written != size) throw fFile.Failure("write failed");
   fFile.Commit();
 }
 

@@ -1,5 +1,7 @@
-// Settings records as text: "<name> <type> <value>", the form of the trace's
-// field lines and of `umbra settings`.
+// Settings records as lines "<name> <type> <value>", one value a line: the
+// form of `umbra settings`, of the trace's field lines and of what the
+// gallery's page and its program send each other. The words of each line
+// are those of FieldType.h and FieldText.h.
 #pragma once
 
 #include <string>
@@ -9,13 +11,8 @@
 
 namespace umbra {
 
-// The type word of a field: int32, bool, float, double, color (a colour
-// field of exactly 4 bytes) or data:<type code in hex>.
-std::string field_type_name(type_code type, ssize_t size);
-
-// One line per value of every field, in the record's order: int32 in
-// decimal, bool true/false, float %.9g, double %.17g, color "r g b a", any
-// other data its bytes in hex.
+// One line per value of every field, in the record's order. An empty data
+// value leaves no trailing blank.
 std::vector<std::string> format_record(const BMessage& record);
 
 // As format_record, in the form `--set` takes back unchanged, for `umbra
@@ -24,5 +21,15 @@ std::vector<std::string> format_record(const BMessage& record);
 std::vector<std::string> format_settable_record(const BMessage& record);
 // The first value of one field in that form; empty when there is none.
 std::string settable_value(const BMessage& record, const char* name);
+
+// The same lines, each ended with '\n'.
+std::string record_text(const BMessage& record);
+
+// Adds one value per line of `text` to `record` (which the caller gives
+// empty); blank lines are skipped, and blanks between the words of a value
+// count as one. False, with "line <n>: ..." in `error`, on a line that is
+// not a key, a type word and a value of that type; `record` is then half
+// filled and should be dropped.
+bool parse_record(const std::string& text, BMessage* record, std::string* error);
 
 }  // namespace umbra

@@ -5,21 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "GraphicsDefs.h"
 #include "Message.h"
 
 namespace umbra {
 
-// A colour written "#rrggbb", "#rrggbbaa" or "r,g,b[,a]" (0 to 255 each;
-// alpha 255 when left out). False on anything else.
-bool parse_color(const std::string& text, rgb_color* out);
-
 // Parses each "KEY[:TYPE]=VALUE" and writes the values into `record`, each
 // replacing any field of that name (a later --set of a key wins). The type
 // is that of KEY in `defaults` unless TYPE (int32, bool, float, double or
-// color) forces one. An unknown key, an unknown type or a value that does
-// not parse is a usage error whose one line lists the module's keys; the
-// record is then left as it was.
+// color) forces one; VALUE is read as FieldText.h says. An unknown key, an
+// unknown type or a value that does not parse is a usage error whose one
+// line lists the module's keys; the record is then left as it was.
 void apply_settings(const std::vector<std::string>& arguments, const BMessage& defaults,
                     const std::string& module, BMessage* record);
 

@@ -7,6 +7,7 @@
 
 #include <toml++/toml.h>
 
+#include "settings/FieldType.h"
 #include "settings/RecordFormat.h"
 
 namespace fs = std::filesystem;

@@ -3,26 +3,25 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
-#include <toml++/toml.h>
+#include "base/AtomicFile.h"
+#include "base/HostError.h"
+#include "base/PrintableText.h"
+#include "settings/FieldType.h"
+#include "settings/StoreFile.h"
 
 namespace fs = std::filesystem;
 
 namespace umbra {
 
 namespace {
-
-constexpr int64_t kFormatVersion = 1;
 
 std::string errno_text() { return std::strerror(errno); }
 
@@ -36,180 +35,40 @@ bool valid_module_name(const std::string& name) {
   return true;
 }
 
-std::string hex_bytes(const void* data, ssize_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  const auto* bytes = static_cast<const uint8*>(data);
-  for (ssize_t i = 0; i < size; ++i) {
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  return out;
+// An absolute folder from the environment, or null.
+const char* absolute_variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/' ? value : nullptr;
 }
 
-bool parse_hex_bytes(const std::string& text, std::vector<uint8>* out) {
-  if (text.size() % 2 != 0) return false;
-  out->clear();
-  for (size_t i = 0; i < text.size(); i += 2) {
-    unsigned value = 0;
-    for (size_t k = i; k < i + 2; ++k) {
-      const char c = text[k];
-      value <<= 4;
-      if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
-      else return false;
-    }
-    out->push_back(static_cast<uint8>(value));
+// Holds a file descriptor while it lives.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fFd(fd) {}
+  ~Descriptor() {
+    if (fFd >= 0) ::close(fFd);
   }
-  return true;
-}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fFd; }
 
-std::string type_code_hex(type_code t) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08" PRIx32, t);
-  return buf;
-}
-
-// One field of a record as a TOML table {name, type, value}; fields with
-// several values keep only the first, the one modules read.
-toml::table field_table(const BMessage& record, const char* name, type_code type) {
-  toml::table t;
-  t.insert("name", name);
-  switch (type) {
-    case B_INT32_TYPE: {
-      int32 v = 0;
-      record.FindInt32(name, &v);
-      t.insert("type", "int32");
-      t.insert("value", static_cast<int64_t>(v));
-      break;
-    }
-    case B_BOOL_TYPE: {
-      bool v = false;
-      record.FindBool(name, &v);
-      t.insert("type", "bool");
-      t.insert("value", v);
-      break;
-    }
-    case B_FLOAT_TYPE: {
-      float v = 0;
-      record.FindFloat(name, &v);
-      t.insert("type", "float");
-      t.insert("value", static_cast<double>(v));
-      break;
-    }
-    case B_DOUBLE_TYPE: {
-      double v = 0;
-      record.FindDouble(name, &v);
-      t.insert("type", "double");
-      t.insert("value", v);
-      break;
-    }
-    default: {
-      const void* data = nullptr;
-      ssize_t size = 0;
-      record.FindData(name, type, &data, &size);
-      if (type == B_RGB_COLOR_TYPE && size == 4) {
-        t.insert("type", "color");
-        t.insert("value", "#" + hex_bytes(data, size));
-      } else {
-        t.insert("type", "data:" + type_code_hex(type));
-        t.insert("value", hex_bytes(data, size));
-      }
-      break;
-    }
-  }
-  return t;
-}
-
-std::string where(const std::string& source, const toml::node& node) {
-  return source + ":" + std::to_string(node.source().begin.line) + ": ";
-}
-
-bool add_field(const toml::table& t, const std::string& source, BMessage* record,
-               std::string* error) {
-  const auto* name = t.get_as<std::string>("name");
-  const auto* type = t.get_as<std::string>("type");
-  const toml::node* value = t.get("value");
-  if (!name || !type || !value) {
-    *error = where(source, t) + "a field needs a name, a type and a value";
-    return false;
-  }
-  const std::string& n = name->get();
-  const std::string& ty = type->get();
-  if (n.empty() || n.find('\0') != std::string::npos) {
-    *error = where(source, *name) + "empty field name";
-    return false;
-  }
-  if (record->GetInfo(n.c_str(), nullptr) == B_OK) {
-    *error = where(source, *name) + "field \"" + n + "\" appears twice";
-    return false;
-  }
-  auto bad = [&](const char* what) {
-    *error = where(source, *value) + "field \"" + n + "\": " + what;
-    return false;
-  };
-  status_t s = B_OK;
-  if (ty == "int32") {
-    const auto* v = value->as_integer();
-    if (!v) return bad("value is not an integer");
-    if (v->get() < INT32_MIN || v->get() > INT32_MAX) return bad("value is out of the int32 range");
-    s = record->AddInt32(n.c_str(), static_cast<int32>(v->get()));
-  } else if (ty == "bool") {
-    const auto* v = value->as_boolean();
-    if (!v) return bad("value is not true or false");
-    s = record->AddBool(n.c_str(), v->get());
-  } else if (ty == "float" || ty == "double") {
-    double d;
-    if (const auto* f = value->as_floating_point()) d = f->get();
-    else if (const auto* i = value->as_integer()) d = static_cast<double>(i->get());
-    else return bad("value is not a number");
-    s = ty == "float" ? record->AddFloat(n.c_str(), static_cast<float>(d))
-                      : record->AddDouble(n.c_str(), d);
-  } else if (ty == "color") {
-    const auto* v = value->as_string();
-    std::vector<uint8> bytes;
-    if (!v || v->get().size() != 9 || v->get()[0] != '#' ||
-        !parse_hex_bytes(v->get().substr(1), &bytes))
-      return bad("a colour is written \"#rrggbbaa\"");
-    s = record->AddData(n.c_str(), B_RGB_COLOR_TYPE, bytes.data(), 4, true, 1);
-  } else if (ty.rfind("data:", 0) == 0 && ty.size() == 13) {
-    std::vector<uint8> code;
-    const auto* v = value->as_string();
-    std::vector<uint8> bytes;
-    if (!parse_hex_bytes(ty.substr(5), &code)) return bad("bad type code");
-    if (!v || !parse_hex_bytes(v->get(), &bytes)) return bad("data is written as hex bytes");
-    const type_code tc = (type_code{code[0]} << 24) | (type_code{code[1]} << 16) |
-                         (type_code{code[2]} << 8) | code[3];
-    if (tc == B_ANY_TYPE) return bad("bad type code");
-    s = record->AddData(n.c_str(), tc, bytes.data(), static_cast<ssize_t>(bytes.size()), false);
-  } else {
-    *error = where(source, *type) + "unknown type \"" + ty + "\"";
-    return false;
-  }
-  if (s != B_OK) return bad("cannot be stored");
-  return true;
-}
+ private:
+  int fFd;
+};
 
 // Holds an exclusive lock on the module's lock file while it lives.
 class FileLock {
  public:
-  explicit FileLock(const fs::path& path) {
-    fFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fFd >= 0) {
-      while (::flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
+  explicit FileLock(const fs::path& path) : fFile(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (ok()) {
+      while (::flock(fFile.get(), LOCK_EX) != 0 && errno == EINTR) {
       }
     }
   }
-  ~FileLock() {
-    if (fFd >= 0) ::close(fFd);
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool ok() const { return fFd >= 0; }
+  bool ok() const { return fFile.get() >= 0; }
 
  private:
-  int fFd = -1;
+  Descriptor fFile;
 };
 
 bool ensure_dir(const fs::path& dir, std::string* error) {
@@ -222,181 +81,167 @@ bool ensure_dir(const fs::path& dir, std::string* error) {
   return true;
 }
 
+// A store file's temporaries are named after it, so that the writer of one
+// module knows which are its own.
+std::string temporary_prefix(const fs::path& path) { return path.filename().string() + ".tmp."; }
+
 // A writer killed between creating its temporary file and renaming it
-// leaves the file behind. Temporary files are only written under the
-// module's lock, so whoever holds it may delete any that are left.
+// leaves the file behind, in the folder of the file it replaces. Temporary
+// files are only written under the module's lock, so whoever holds it may
+// delete any that are left.
 void remove_stale_temporaries(const fs::path& path) {
-  const std::string prefix = path.filename().string() + ".tmp.";
+  const std::string prefix = temporary_prefix(path);
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path.parent_path(), ec)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(link_target(path).parent_path(), ec)) {
     if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
     std::error_code ignored;
     fs::remove(entry.path(), ignored);
   }
 }
 
-}  // namespace
-
-fs::path default_config_dir() {
-  if (const char* d = std::getenv("UMBRA_CONFIG_DIR"); d && *d) return d;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return fs::path(x) / "umbra";
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+// Reads the whole of a regular file of at most kMaxStoreFileSize bytes.
+// Opened without blocking, so that a FIFO in its place cannot hang the
+// program, and checked once open, so that a folder, a device or a link to
+// one is refused before a byte is read.
+SettingsStore::Status read_store_file(const fs::path& path, std::string* text, std::string* error) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) {
+    // No file, or no folder that could hold one: nothing is stored.
+    if (errno == ENOENT || errno == ENOTDIR) return SettingsStore::Status::kMissing;
+    *error = path.string() + ": " + errno_text();
+    return SettingsStore::Status::kError;
   }
-  return fs::path(home ? home : ".") / ".config" / "umbra";
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) {
+    *error = path.string() + ": " + errno_text();
+    return SettingsStore::Status::kError;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = path.string() + (S_ISDIR(st.st_mode) ? ": is a folder" : ": is not a regular file") +
+             ", not a settings file";
+    return SettingsStore::Status::kError;
+  }
+  const std::string tooLarge = path.string() + ": larger than " + std::to_string(kMaxStoreFileSize >> 20) +
+                               " MiB, too large for a settings file";
+  if (static_cast<uintmax_t>(st.st_size) > kMaxStoreFileSize) {
+    *error = tooLarge;
+    return SettingsStore::Status::kError;
+  }
+  // The size is read as it is, whatever fstat said: the file may be growing.
+  text->resize(kMaxStoreFileSize + 1);
+  size_t done = 0;
+  while (done < text->size()) {
+    const ssize_t n = ::read(file.get(), text->data() + done, text->size() - done);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = path.string() + ": " + errno_text();
+      return SettingsStore::Status::kError;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (done > kMaxStoreFileSize) {
+    *error = tooLarge;
+    return SettingsStore::Status::kError;
+  }
+  text->resize(done);
+  return SettingsStore::Status::kLoaded;
 }
 
-std::string format_settings_file(const std::string& module, const BMessage& record) {
-  toml::array fields;
+// A record whose fields could not all be read back is not written.
+bool storable(const BMessage& record, std::string* error) {
   const char* name = nullptr;
   type_code type = 0;
-  for (int32 i = 0; record.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i)
-    fields.push_back(field_table(record, name, type));
-  toml::table root;
-  root.insert("format", kFormatVersion);
-  root.insert("module", module);
-  root.insert("field", std::move(fields));
-  std::ostringstream out;
-  out << "# Settings of the Umbra module " << module << ", kept by umbra.\n"
-      << "# Each field: name, type (int32, bool, float, double, color, data:<code>), value.\n\n"
-      << toml::toml_formatter(root) << "\n";
-  return out.str();
-}
-
-bool parse_settings_file(const std::string& text, const std::string& source, BMessage* record,
-                         std::string* error) {
-  record->MakeEmpty();
-  toml::table root;
-  try {
-    root = toml::parse(text, source);
-  } catch (const toml::parse_error& e) {
-    *error = source + ":" + std::to_string(e.source().begin.line) + ": " +
-             std::string(e.description());
+  for (int32 i = 0; record.GetInfo(B_ANY_TYPE, i, &name, &type) == B_OK; ++i) {
+    if (valid_field_name(name)) continue;
+    *error = "field name \"" + printable(name) + "\" is not a key (letters, digits, '_', '-' and '.')";
     return false;
-  }
-  if (const toml::node* f = root.get("format")) {
-    const auto* v = f->as_integer();
-    if (!v || v->get() != kFormatVersion) {
-      *error = where(source, *f) + "unknown format (this umbra reads format 1)";
-      return false;
-    }
-  }
-  const toml::node* fields = root.get("field");
-  if (!fields) return true;
-  const toml::array* list = fields->as_array();
-  if (!list) {
-    *error = where(source, *fields) + "\"field\" must be a list of [[field]] tables";
-    return false;
-  }
-  for (const toml::node& item : *list) {
-    const toml::table* t = item.as_table();
-    if (!t) {
-      *error = where(source, item) + "\"field\" must be a list of [[field]] tables";
-      return false;
-    }
-    if (!add_field(*t, source, record, error)) return false;
   }
   return true;
 }
 
+bool write_store_file(const fs::path& path, const std::string& module, const BMessage& record,
+                      std::string* error) {
+  if (!storable(record, error)) return false;
+  const std::string text = format_settings_file(module, record);
+  try {
+    AtomicFileOptions options;
+    options.newMode = 0600;
+    options.temporaryPrefix = temporary_prefix(path);
+    AtomicFile file(path, options);
+    std::fwrite(text.data(), 1, text.size(), file.stream());
+    file.Commit();
+  } catch (const HostError& e) {
+    *error = e.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+fs::path default_config_dir() {
+  if (const char* d = std::getenv("UMBRA_CONFIG_DIR"); d && *d) return d;
+  if (const char* x = absolute_variable("XDG_CONFIG_HOME")) return fs::path(x) / "umbra";
+  const char* home = absolute_variable("HOME");
+  if (!home) {
+    const passwd* pw = getpwuid(getuid());
+    if (pw && pw->pw_dir && pw->pw_dir[0] == '/') home = pw->pw_dir;
+  }
+  return home ? fs::path(home) / ".config" / "umbra" : fs::path();
+}
+
 fs::path SettingsStore::PathFor(const std::string& module) const {
-  if (!valid_module_name(module)) return {};
+  if (fDir.empty() || !valid_module_name(module)) return {};
   return fDir / (module + ".toml");
+}
+
+std::string SettingsStore::NoFile(const std::string& module) const {
+  if (fDir.empty())
+    return "no folder for the settings: HOME is not an absolute folder and the user has no home (set UMBRA_CONFIG_DIR)";
+  return "\"" + module + "\" cannot name a settings file";
 }
 
 SettingsStore::LoadResult SettingsStore::Load(const std::string& module) const {
   LoadResult result;
   const fs::path path = PathFor(module);
   if (path.empty()) {
-    result.status = Status::kError;
-    result.error = "\"" + module + "\" cannot name a settings file";
-    return result;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    // No file, or no folder that could hold one: nothing is stored.
-    if (errno == ENOENT || errno == ENOTDIR) return result;
-    result.status = Status::kError;
-    result.error = path.string() + ": " + errno_text();
-    return result;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    result.status = Status::kError;
-    result.error = path.string() + ": read error";
-    return result;
-  }
-  if (!parse_settings_file(text.str(), path.string(), &result.record, &result.error)) {
-    result.status = Status::kInvalid;
-    result.record.MakeEmpty();
-    return result;
-  }
-  result.status = Status::kLoaded;
-  return result;
-}
-
-bool SettingsStore::WriteLocked(const fs::path& path, const std::string& module,
-                                const BMessage& record, std::string* error) const {
-  const std::string text = format_settings_file(module, record);
-  const fs::path temp = path.string() + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *error = "cannot write " + temp.string() + ": " + errno_text();
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
+    // A store without a folder holds nothing.
+    if (!fDir.empty()) {
+      result.status = Status::kError;
+      result.error = NoFile(module);
     }
-    done += static_cast<size_t>(n);
+    return result;
   }
-  // The data must be on disk before the rename makes it the record.
-  if (ok && ::fsync(fd) != 0) ok = false;
-  const int saved = errno;
-  ::close(fd);
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-    if (ok) *error = "cannot replace " + path.string() + ": " + errno_text();
-    else *error = "cannot write " + temp.string() + ": " + std::strerror(saved);
-    ::unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  const int dfd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  std::string text;
+  result.status = read_store_file(path, &text, &result.error);
+  if (result.status != Status::kLoaded) return result;
+  if (!parse_settings_file(text, path.string(), &result.record, &result.error)) result.status = Status::kInvalid;
+  return result;
 }
 
 bool SettingsStore::Update(const std::string& module, const std::function<void(BMessage&)>& change,
                            std::string* error) const {
   const fs::path path = PathFor(module);
   if (path.empty()) {
-    *error = "\"" + module + "\" cannot name a settings file";
+    *error = NoFile(module);
     return false;
   }
   if (!ensure_dir(fDir, error)) return false;
-  FileLock lock(fDir / (module + ".lock"));
+  const fs::path lockPath = fDir / (module + ".lock");
+  FileLock lock(lockPath);
   if (!lock.ok()) {
-    *error = "cannot lock " + (fDir / (module + ".lock")).string() + ": " + errno_text();
+    *error = "cannot lock " + lockPath.string() + ": " + errno_text();
     return false;
   }
-  remove_stale_temporaries(path);
   LoadResult current = Load(module);
   if (current.status == Status::kInvalid || current.status == Status::kError) {
     *error = current.error + " (the file is left as it is)";
     return false;
   }
+  remove_stale_temporaries(path);
   change(current.record);
-  return WriteLocked(path, module, current.record, error);
+  return write_store_file(path, module, current.record, error);
 }
 
 bool SettingsStore::Save(const std::string& module, const BMessage& record,
@@ -407,7 +252,8 @@ bool SettingsStore::Save(const std::string& module, const BMessage& record,
 bool SettingsStore::Reset(const std::string& module, std::string* error) const {
   const fs::path path = PathFor(module);
   if (path.empty()) {
-    *error = "\"" + module + "\" cannot name a settings file";
+    if (fDir.empty()) return true;  // nothing can be stored
+    *error = NoFile(module);
     return false;
   }
   std::error_code ec;

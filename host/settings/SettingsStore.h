@@ -12,26 +12,36 @@
 namespace umbra {
 
 // $UMBRA_CONFIG_DIR, else $XDG_CONFIG_HOME/umbra, else ~/.config/umbra.
+// As the XDG rules say, a relative XDG_CONFIG_HOME is ignored; so is a
+// relative HOME (the password database's home is used then): either would
+// put the store in whatever folder the program runs in. Empty when there is
+// no absolute home at all: such a store holds nothing and takes no writes.
 std::filesystem::path default_config_dir();
 
 class SettingsStore {
  public:
   explicit SettingsStore(std::filesystem::path dir) : fDir(std::move(dir)) {}
 
+  // kInvalid: the file is not a settings file (see StoreFile.h); kError:
+  // it cannot be read, or is no regular file, or is larger than
+  // kMaxStoreFileSize. Either way it is left as it is.
   enum class Status { kMissing, kLoaded, kInvalid, kError };
   struct LoadResult {
     Status status = Status::kMissing;
     BMessage record;
-    std::string error;  // "<path>:<line>: <what>" for kInvalid and kError
+    std::string error;  // one line naming the file: "<path>:<line>: <what>" for kInvalid
   };
 
   const std::filesystem::path& dir() const { return fDir; }
-  // The file of a module; empty when the name cannot be a file name.
+  // The file of a module; empty when the name cannot be a file name or the
+  // store has no folder.
   std::filesystem::path PathFor(const std::string& module) const;
 
   LoadResult Load(const std::string& module) const;
-  // Replaces the module's record. Refuses (and says why) when the stored
-  // file does not parse, so that a damaged file is never overwritten.
+  // Replaces the module's record, atomically (base/AtomicFile.h: a
+  // symlinked file is replaced where the link leads). Refuses (and says
+  // why) when the stored file cannot be used, so that a damaged file is
+  // never overwritten, and when a field name is not a key (FieldType.h).
   bool Save(const std::string& module, const BMessage& record, std::string* error) const;
   // Reads, changes and writes the record under the module's lock, so that
   // two processes changing one module lose neither change.
@@ -41,17 +51,10 @@ class SettingsStore {
   bool Reset(const std::string& module, std::string* error) const;
 
  private:
-  bool WriteLocked(const std::filesystem::path& path, const std::string& module,
-                   const BMessage& record, std::string* error) const;
+  // Why PathFor gives no file.
+  std::string NoFile(const std::string& module) const;
 
   std::filesystem::path fDir;
 };
-
-// The store file's text for a record, and the record back from such text.
-std::string format_settings_file(const std::string& module, const BMessage& record);
-// False with "<source>:<line>: <what>" in error when the text is not a valid
-// settings file.
-bool parse_settings_file(const std::string& text, const std::string& source, BMessage* record,
-                         std::string* error);
 
 }  // namespace umbra

@@ -19,4 +19,8 @@ struct StoredRecord {
 
 StoredRecord load_stored_record(const SettingsStore& store, const std::string& module);
 
+// Adds every value of the field `name` of `from` to `to`, under its name and
+// type (nothing when `from` has no such field).
+void copy_field(const BMessage& from, const char* name, BMessage* to);
+
 }  // namespace umbra

@@ -15,6 +15,7 @@
 #include "GraphicsDefs.h"
 #include "base/HostError.h"
 #include "Message.h"
+#include "settings/FieldText.h"
 #include "settings/RecordFormat.h"
 #include "settings/SettingArgument.h"
 #include "base/ViewSize.h"

@@ -13,7 +13,7 @@
 
 #include "Message.h"
 #include "settings/RecordFormat.h"
-#include "settings/SettingsStore.h"
+#include "settings/StoreFile.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The host's own rules, tested directly: the tick schedule and the colour
-// forms of --set.
+// forms of --set and the record text.
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "settings/SettingArgument.h"
+#include "settings/FieldText.h"
 #include "run/TickSchedule.h"
 
 namespace umbra {
@@ -28,7 +28,7 @@ TEST(TickSchedule, NextDrawStartsOneTickLaterOrWhenTheLastReturned) {
   for (const Case& c : cases) EXPECT_EQ(next_draw_start(c.started, c.returned, c.tick), c.next) << c.tick;
 }
 
-TEST(ColorForms, ParseAllThreeFormsAndRejectTheRest) {
+TEST(ColorForms, ParseEveryFormAndRejectTheRest) {
   struct Case {
     const char* text;
     bool ok;
@@ -45,6 +45,10 @@ TEST(ColorForms, ParseAllThreeFormsAndRejectTheRest) {
       {"1,2,3,", false, {}},                     {"256,0,0", false, {}},
       {" 1,2,3", false, {}},                     {"1.5,2,3", false, {}},
       {"0x10,2,3", false, {}},
+      // As `umbra settings` prints it.
+      {"1 2 3 4", true, {1, 2, 3, 4}},           {"1 2 3", true, {1, 2, 3, 255}},
+      {"1  2 3", false, {}},                     {"1 2,3", false, {}},
+      {"1 2 3 4 5", false, {}},                  {"1 2 3 ", false, {}},
   };
   for (const Case& c : cases) {
     rgb_color out{9, 9, 9, 9};

@@ -9,12 +9,14 @@
 #include <limits>
 #include <sstream>
 
+#include "GraphicsDefs.h"
 #include "Message.h"
 #include "base/HostError.h"
 #include "commands/RunRecord.h"
 #include "host_process.h"
 #include "plugin/Plugin.h"
 #include "settings/CheckedRecord.h"
+#include "settings/FieldText.h"
 #include "settings/RecordFormat.h"
 #include "settings/SettingArgument.h"
 #include "settings/SettingsDescription.h"

@@ -1,20 +1,27 @@
 #include "settings/SettingsStore.h"
 
 #include "GraphicsDefs.h"
+#include "settings/StoreFile.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
+using umbra::kMaxStoreFileSize;
+using umbra::parse_settings_file;
 using umbra::SettingsStore;
 
 namespace {
@@ -186,6 +193,184 @@ TEST_F(StoreTest, UnwritableFolderIsAnErrorNotACrash) {
   std::string error;
   EXPECT_FALSE(store.Save("M", sample_record(), &error));
   EXPECT_FALSE(error.empty());
+}
+
+// A symlinked store file (a user's dotfiles, say) is written where the link
+// leads, and stays linked; the temporary file lives beside the real one.
+TEST_F(StoreTest, ALinkedStoreFileIsWrittenThroughItsLink) {
+  fs::create_directory(fDir / "store");
+  fs::create_directory(fDir / "dotfiles");
+  SettingsStore store(fDir / "store");
+  BMessage first;
+  first.AddInt32("delay", 1);
+  std::string error;
+  ASSERT_TRUE(store.Save("Melt", first, &error)) << error;
+  fs::rename(fDir / "store" / "Melt.toml", fDir / "dotfiles" / "Melt.toml");
+  fs::create_symlink("../dotfiles/Melt.toml", fDir / "store" / "Melt.toml");
+
+  BMessage second;
+  second.AddInt32("delay", 2);
+  ASSERT_TRUE(store.Save("Melt", second, &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(fDir / "store" / "Melt.toml"));
+  int32 delay = 0;
+  SettingsStore::LoadResult r = store.Load("Melt");
+  ASSERT_EQ(r.status, SettingsStore::Status::kLoaded) << r.error;
+  EXPECT_EQ(r.record.FindInt32("delay", &delay), B_OK);
+  EXPECT_EQ(delay, 2);
+  EXPECT_NE(Read(fDir / "dotfiles" / "Melt.toml").find("value = 2"), std::string::npos);
+  EXPECT_EQ(fs::directory_iterator(fDir / "dotfiles")->path().filename(), "Melt.toml");
+}
+
+// What a store file may hold that no parser should descend into: each is
+// refused with its line, before toml++ (whose recursion a deep enough file
+// overflowed) sees it; and what only looks deep is read.
+TEST(StoreFileText, NestingIsBoundedBeforeTheParserSeesIt) {
+  auto repeat = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    bool ok;
+    int line;
+  } cases[] = {
+      // 32 000 levels in 64 KB: a stack overflow in the parser, in every command.
+      {"deep dotted key", "# x\n" + repeat("a.", 32000) + "a = 1\n", false, 2},
+      {"deep dotted key, quoted parts", repeat("\"a\" . ", 100) + "a = 1\n", false, 1},
+      {"deep table header", "[" + repeat("a.", 100) + "a]\n", false, 1},
+      {"deep inline tables", "x = " + repeat("{a.a = ", 40) + "1" + repeat("}", 40) + "\n", false, 1},
+      {"deep arrays", "format = 1\nx = " + repeat("[", 70) + repeat("]", 70) + "\n", false, 2},
+      {"dots in strings and comments are no nesting",
+       "# " + repeat("a.", 1000) + "\nmodule = \"" + repeat("a.", 1000) + "\"\nx = '''\n" + repeat("a.", 1000) +
+           "\n'''\ny = \"\"\"" + repeat("\\\"a.", 100) + "\"\"\"\"\n",
+       true, 0},
+      {"a few levels are fine", "a.b.c.d = 1.5\n[t.u.v]\nw = [[1.5], [2.5]]\n", true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BMessage record;
+    std::string error;
+    EXPECT_EQ(parse_settings_file(c.text, "f.toml", &record, &error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_EQ(error.rfind("f.toml:" + std::to_string(c.line) + ": nested deeper than", 0), 0u) << error;
+    }
+  }
+}
+
+// A field name is a key: one that could print as two lines, or hold
+// terminal escapes, is refused; the error quotes it escaped.
+TEST(StoreFileText, FieldNamesAreKeysAndErrorsQuoteThemEscaped) {
+  const char* bad[] = {"x int32 1\\nbrightColors", "delay\\u001b[2J", "two words", "a:b", "a=b", "Gr\\u00f6\\u00dfe",
+                       "\\u009b31m", ""};
+  for (const char* name : bad) {
+    SCOPED_TRACE(name);
+    const std::string text = std::string("[[field]]\nname = \"") + name + "\"\ntype = \"int32\"\nvalue = 1\n";
+    BMessage record;
+    std::string error;
+    EXPECT_FALSE(parse_settings_file(text, "f.toml", &record, &error));
+    EXPECT_EQ(error.rfind("f.toml:2: ", 0), 0u) << error;
+    for (char c : error) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << error;
+    EXPECT_EQ(error.find("\xc2\x9b"), std::string::npos) << error;
+  }
+  // Every key a module uses is one.
+  for (const char* name : {"eraseMode", "brightColors", "minWidth", "p0_1", "a-b.c"}) {
+    const std::string text = std::string("[[field]]\nname = \"") + name + "\"\ntype = \"int32\"\nvalue = 1\n";
+    BMessage record;
+    std::string error;
+    EXPECT_TRUE(parse_settings_file(text, "f.toml", &record, &error)) << name << ": " << error;
+  }
+}
+
+// Nor is a record with such a name stored: it could not be read back.
+TEST_F(StoreTest, ARecordWhoseNamesAreNotKeysIsNotStored) {
+  SettingsStore store(fDir);
+  BMessage record;
+  record.AddInt32("delay", 1);
+  record.AddInt32("x\nbrightColors", 1);
+  std::string error;
+  EXPECT_FALSE(store.Save("Melt", record, &error));
+  EXPECT_EQ(error, "field name \"x\\nbrightColors\" is not a key (letters, digits, '_', '-' and '.')");
+  EXPECT_FALSE(fs::exists(store.PathFor("Melt")));
+}
+
+TEST_F(StoreTest, AFileLargerThanTheLimitIsReportedAndLeftAlone) {
+  SettingsStore store(fDir);
+  const fs::path path = store.PathFor("Melt");
+  // At the limit, a file of comments is a valid, empty record; past it, no
+  // byte of it is parsed.
+  const std::string atLimit = std::string(kMaxStoreFileSize - 1, '#') + "\n";
+  Write(path, atLimit);
+  EXPECT_EQ(store.Load("Melt").status, SettingsStore::Status::kLoaded);
+  Write(path, atLimit + "\n");
+  const SettingsStore::LoadResult r = store.Load("Melt");
+  EXPECT_EQ(r.status, SettingsStore::Status::kError);
+  EXPECT_EQ(r.error, path.string() + ": larger than 1 MiB, too large for a settings file");
+  std::string error;
+  EXPECT_FALSE(store.Save("Melt", BMessage(), &error));
+  EXPECT_EQ(Read(path).size(), kMaxStoreFileSize + 1);
+}
+
+// The store's folder as the XDG rules have it: a relative XDG_CONFIG_HOME
+// (or HOME) would put the store in whatever folder a command runs in, so it
+// is ignored.
+TEST(ConfigDir, RelativeFoldersFromTheEnvironmentAreIgnored) {
+  const char* names[] = {"UMBRA_CONFIG_DIR", "XDG_CONFIG_HOME", "HOME"};
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : names) {
+    const char* v = std::getenv(name);
+    saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  const fs::path own = fs::path(pw->pw_dir) / ".config" / "umbra";
+  const struct {
+    const char* umbra;
+    const char* xdg;
+    const char* home;
+    fs::path expected;
+  } cases[] = {
+      {"/u", "/x", "/h", "/u"},
+      {nullptr, "/x", "/h", "/x/umbra"},
+      {nullptr, "relative", "/h", "/h/.config/umbra"},
+      {nullptr, "", "/h", "/h/.config/umbra"},
+      {nullptr, nullptr, "/h", "/h/.config/umbra"},
+      {nullptr, "./x", "relative", own},
+      {nullptr, nullptr, nullptr, own},
+  };
+  for (const auto& c : cases) {
+    const char* values[] = {c.umbra, c.xdg, c.home};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i]) {
+        setenv(names[i], values[i], 1);
+      } else {
+        unsetenv(names[i]);
+      }
+    }
+    EXPECT_EQ(umbra::default_config_dir(), c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+}
+
+// With no absolute home at all there is no store: nothing is read, and a
+// write says why instead of landing in the current folder.
+TEST_F(StoreTest, AStoreWithoutAFolderHoldsNothingAndTakesNoWrites) {
+  SettingsStore store{fs::path()};
+  EXPECT_TRUE(store.PathFor("Melt").empty());
+  EXPECT_EQ(store.Load("Melt").status, SettingsStore::Status::kMissing);
+  std::string error;
+  EXPECT_FALSE(store.Save("Melt", sample_record(), &error));
+  EXPECT_NE(error.find("set UMBRA_CONFIG_DIR"), std::string::npos) << error;
+  EXPECT_TRUE(store.Reset("Melt", &error));
+  EXPECT_FALSE(fs::exists("Melt.toml"));
+  EXPECT_FALSE(fs::exists("Melt.lock"));
 }
 
 // Two processes each add their own keys many times over; every key of both

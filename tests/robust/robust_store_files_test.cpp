@@ -6,17 +6,23 @@
 // A file's name says what it must give: good-* a record, bad-* an error,
 // any-* either (the form the fuzzer's finds are kept in).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Message.h"
 #include "settings/SettingsStore.h"
+#include "settings/StoreFile.h"
 #include "host_process.h"
+#include "live_x11.h"
 
 namespace fs = std::filesystem;
 
@@ -97,6 +103,75 @@ TEST(DamagedStoreFiles, TheStoreReportsThemAndNeverOverwritesThem) {
       EXPECT_EQ(read_file(stored), text);
     }
     fs::remove(stored);
+  }
+}
+
+// Store files that are no settings file for the program to read: each
+// command that reads the store ends (a FIFO once hung them all, the lock
+// held; a deep file crashed them), says so in one line that names the file
+// and holds no control character, and leaves the thing as it was.
+TEST(UnusableStoreFiles, EveryCommandSaysSoInOneLineAndLeavesThemAlone) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // makes the module's store file
+    const char* says;
+  } cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is not a regular file"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is not a regular file"},
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       "Too many levels of symbolic links"},
+      {"larger than the limit",
+       [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(kMaxStoreFileSize + 1, '#'); },
+       "too large"},
+      {"a dotted key 32 000 levels deep",
+       [](const fs::path& p) {
+         std::ofstream out(p, std::ios::binary);
+         for (int level = 0; level < 32000; ++level) out << "a.";
+         out << "a = 1\n";
+       },
+       ":1: nested deeper than"},
+      {"a field name that forges a line and holds escapes",
+       [](const fs::path& p) {
+         std::ofstream(p, std::ios::binary)
+             << "[[field]]\nname = \"x\\u001b[2J\\nbrightColors bool true\"\ntype = \"bool\"\nvalue = true\n";
+       },
+       ":2: field name \"x\\x1b[2J\\nbrightColors bool true\" is not a key"},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"settings", "Melt"},
+      {"settings", "Melt", "--set", "delay=3"},
+      {"render", "Melt", "--frames", "1", "-o"},  // the output is added below
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir store;
+    TempDir out;
+    const fs::path file = store / "Melt.toml";
+    c.make(file);
+    const auto kind = fs::symlink_status(file).type();
+    const std::string text = kind == fs::file_type::regular ? read_file(file) : "";
+    for (std::vector<std::string> args : commands) {
+      SCOPED_TRACE(args[0] + " " + args.back());
+      if (args[0] == "render") args.push_back((out / "melt.png").string());
+      UmbraProcess umbra(args, {{"UMBRA_CONFIG_DIR", store.path().string()}, {"DISPLAY", ""}});
+      const std::optional<Outcome> r = umbra.Wait(std::chrono::seconds(30));
+      ASSERT_TRUE(r) << "still running";
+      // render runs from the defaults; the others cannot do what was asked.
+      EXPECT_EQ(r->status, args[0] == "render" ? 0 : 1) << r->err;
+      ASSERT_EQ(r->ErrLines().size(), 1u) << r->err;
+      const std::string line = r->ErrLines()[0];
+      EXPECT_EQ(line.rfind("umbra: ", 0), 0u) << line;
+      EXPECT_NE(line.find(file.string() + ":"), std::string::npos) << line;
+      EXPECT_NE(line.find(c.says), std::string::npos) << line;
+      for (char ch : line) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << line;
+      EXPECT_EQ(fs::symlink_status(file).type(), kind);
+    }
+    if (kind == fs::file_type::regular) {
+      EXPECT_TRUE(read_file(file) == text);
+    }
+    // No temporary file, nor anything else.
+    EXPECT_EQ(store.Entries(), (std::vector<std::string>{"Melt.lock", "Melt.toml"}));
   }
 }
 

@@ -23,7 +23,7 @@
 #include "base/HostError.h"
 #include "plugin/Plugin.h"
 #include "commands/RunRecord.h"
-#include "settings/SettingsStore.h"
+#include "settings/StoreFile.h"
 #include "SweepCase.h"
 
 namespace fs = std::filesystem;

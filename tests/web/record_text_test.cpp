@@ -6,10 +6,9 @@
 
 #include "Message.h"
 #include "settings/RecordFormat.h"
-#include "RecordText.h"
 
-using umbra::web::parse_record_text;
-using umbra::web::record_text;
+using umbra::parse_record;
+using umbra::record_text;
 
 TEST(RecordText, EveryTypeReadsBackAsTheSameText) {
   const std::string text =
@@ -19,11 +18,14 @@ TEST(RecordText, EveryTypeReadsBackAsTheSameText) {
       "xsymmetry bool false\n"
       "scale float 0.25\n"
       "handedness double 0.10000000000000001\n"
+      // A subnormal, as `umbra settings` prints it and --set takes it.
+      "tiny double 4.9406564584124654e-324\n"
+      "smaller float 1.40129846e-45\n"
       "foreground color 255 0 16 255\n"
       "blob data:41424344 00ff7f\n";
   BMessage record;
   std::string error;
-  ASSERT_TRUE(parse_record_text(text, &record, &error)) << error;
+  ASSERT_TRUE(parse_record(text, &record, &error)) << error;
   EXPECT_EQ(record_text(record), text);
   // A colour is the 4-byte data field the modules' getter reads.
   const void* data = nullptr;
@@ -35,7 +37,7 @@ TEST(RecordText, EveryTypeReadsBackAsTheSameText) {
 TEST(RecordText, AColourWithoutAlphaIsOpaqueAndBlankLinesAreSkipped) {
   BMessage record;
   std::string error;
-  ASSERT_TRUE(parse_record_text("\n  \nbackground color 1 2 3\n\n", &record, &error)) << error;
+  ASSERT_TRUE(parse_record("\n  \nbackground color 1 2 3\n\n", &record, &error)) << error;
   EXPECT_EQ(record_text(record), "background color 1 2 3 255\n");
 }
 
@@ -57,12 +59,17 @@ TEST(RecordText, BadLinesAreRefusedWithTheirNumber) {
       "blob data:41424344 zz",
       "name unknowntype 1",
       "name",
+      // A name is a key: nothing that could forge a line or reach the terminal.
+      "na\x1b[2Jme int32 1",
+      "na\rme int32 1",
+      "Gr\xc3\xb6\xc3\x9f" "e int32 1",
+      "na:me int32 1",
   };
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     BMessage record;
     std::string error;
-    EXPECT_FALSE(parse_record_text(std::string("eraseMode int32 -1\n") + line + "\n", &record, &error));
+    EXPECT_FALSE(parse_record(std::string("eraseMode int32 -1\n") + line + "\n", &record, &error));
     EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
   }
 }
