@@ -68,7 +68,7 @@ TEST(CanvasChanges, EveryOperationIsCoveredByItsMarks) {
       {"scaled copy", [&](Canvas& c) { c.CopyBits(BRect(0, 0, 9, 9), BRect(50, 20, 79, 49)); }, Extent::kAny},
       {"pixels drawn in", [&](Canvas& c) { c.DrawPixels(source, 7, 5, 7, BRect(0, 0, 6, 4), BRect(88, 50, 102, 64)); },
        Extent::kAny},
-      {"a row written directly", [&](Canvas& c) { c.row(33)[96] = ink; }, Extent::kSmall},
+      {"a row written directly", [&](Canvas& c) { c.row(c.height() - 1)[c.width() - 1] = ink; }, Extent::kSmall},
   };
   // 97 columns: segments straddle rows; 10 x 5: a segment spans rows.
   const int32 sizes[][2] = {{97, 61}, {10, 5}, {200, 130}};
