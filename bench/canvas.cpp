@@ -781,6 +781,9 @@ void run_ours(benchmark::State& state, Stream& s) {
   stage.view().SetHighColor(kHigh);
   if (s.HasPicture()) s.Picture(stage.canvas());
   for (auto _ : state) {
+    // A pass starts as a frame does after the display took the last one:
+    // nothing marked, so the marking is measured too.
+    stage.canvas().ClearChanges();
     s.Ours(stage.view());
     benchmark::ClobberMemory();
   }

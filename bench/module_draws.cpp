@@ -1,6 +1,7 @@
 // Every module's Draw, as the host runs it offline: each plug-in of the
 // build's module folder loaded with dlopen, default settings, seed 1, the
-// virtual clock, views of 640 x 480 and 1920 x 1080.
+// virtual clock, views of 640 x 480, 1920 x 1080 and 3840 x 2160 (the live
+// section of scripts/bench sets these against the live cost).
 //
 // A case is the Draws of the first 20 s of virtual time (at most 2000),
 // from construction on; each repetition runs them afresh, so every
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
       continue;
     }
     umbra::Plugin* module = plugin.get();
-    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}, std::pair{3840, 2160}}) {
       auto c = std::make_unique<Case>();
       if (plugin) c->plugin = std::move(plugin);
       c->module = module;

@@ -173,11 +173,12 @@ bool clip_segment(double& ax, double& ay, double& bx, double& by, double x0, dou
 // the exact minor coordinate rounded half up. The rule depends only on the
 // exact point, so a line and its reverse set the same pixels.
 template <bool kMinorUp>
-void walk_line(pixel_t* pixels, int64 start, int64 count, int64 majorStep, int64 minorStep,
-               int64 r, int64 twoDb, int64 twoN, pixel_t p) {
+void walk_line(pixel_t* pixels, uint16* marks, int shift, int64 start, int64 count, int64 majorStep,
+               int64 minorStep, int64 r, int64 twoDb, int64 twoN, pixel_t p) {
   int64 at = start;
   for (int64 i = 0; i < count; ++i) {
     pixels[at] = p;
+    marks[at >> shift] = 1;
     at += majorStep;
     r += twoDb;
     if constexpr (kMinorUp) {
@@ -276,15 +277,155 @@ Canvas::Canvas(int32 width, int32 height)
       fHeight(std::clamp<int32>(height, 0, kMaxSide)),
       fColumns64(static_cast<uint64>(fWidth)),
       fRows64(static_cast<uint64>(fHeight)),
-      fPixels(static_cast<size_t>(fWidth) * fHeight, pack_opaque(rgb_color{0, 0, 0, 255})) {}
+      fPixels(static_cast<size_t>(fWidth) * fHeight, pack_opaque(rgb_color{0, 0, 0, 255})),
+      fMarks((fPixels.size() >> kSegmentShift) + 1, 0),
+      fTiles(((static_cast<size_t>(fWidth) >> kTileColumnShift) + 1) *
+                 ((static_cast<size_t>(fHeight) >> kTileRowShift) + 1),
+             0),
+      fTileColumns64((static_cast<uint64>(fWidth) >> kTileColumnShift) + 1) {}
 
-void Canvas::Fill(pixel_t p) { std::fill(fPixels.begin(), fPixels.end(), p); }
+void Canvas::MarkBox(int64 l, int64 t, int64 r, int64 b) {
+  if (fWhollyChanged || l > r || t > b) return;
+  const int64 w = fWidth, n = r - l + 1;
+  if (4 * n * (b - t + 1) >= 3 * w * fHeight) {
+    fWhollyChanged = true;
+    return;
+  }
+  uint16* const tiles = fTiles.data();
+  const int64 across = static_cast<int64>(fTileColumns64);
+  const int64 first = l >> kTileColumnShift, last = r >> kTileColumnShift;
+  for (int64 at = (t >> kTileRowShift) * across, end = (b >> kTileRowShift) * across; at <= end; at += across)
+    for (int64 i = first; i <= last; ++i) tiles[at + i] = 1;
+}
+
+void Canvas::ClearChanges() {
+  std::fill(fMarks.begin(), fMarks.end(), 0);
+  std::fill(fTiles.begin(), fTiles.end(), 0);
+  fWhollyChanged = false;
+}
+
+void Canvas::ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const {
+  boxes->clear();
+  const int64 w = fWidth, h = fHeight;
+  if (w == 0 || h == 0) return;
+  if (fWhollyChanged) {
+    boxes->push_back(PixelBox{0, 0, fWidth, fHeight});
+    return;
+  }
+  constexpr int64 kTileWidth = int64{1} << kTileColumnShift, kBandRows = int64{1} << kTileRowShift;
+  constexpr int64 kMaxTiles = (kMaxSide + kTileWidth - 1) / kTileWidth;
+  const int64 tiles = (w + kTileWidth - 1) / kTileWidth;
+  const int64 segment = int64{1} << kSegmentShift;
+  const uint16* const marks = fMarks.data();
+  uint8 tile[kMaxTiles];
+  // The boxes that reach the bottom of the band before this one, by left
+  // edge: a run of tiles just like one of them lengthens it.
+  size_t open[kMaxTiles], reaching[kMaxTiles];
+  size_t openCount = 0;
+  for (int64 top = 0; top < h; top += kBandRows) {
+    const int64 bottom = std::min(h, top + kBandRows);
+    const int64 begin = top * w, end = bottom * w;  // the band's pixels
+    bool any = false;
+    const uint16* const boxTiles = fTiles.data() + (top >> kTileRowShift) * static_cast<int64>(fTileColumns64);
+    for (int64 i = 0; i < tiles; ++i) {
+      tile[i] = boxTiles[i] != 0;
+      any |= boxTiles[i] != 0;
+    }
+    for (int64 s = begin >> kSegmentShift, last = (end - 1) >> kSegmentShift; s <= last; ++s) {
+      // Four marks at a time past unmarked stretches.
+      if ((s & 3) == 0 && s + 3 <= last) {
+        uint64 four;
+        std::memcpy(&four, marks + s, sizeof four);
+        if (four == 0) {
+          s += 3;
+          continue;
+        }
+      }
+      if (marks[s] == 0) continue;
+      any = true;
+      const int64 a = std::max(s * segment, begin), z = std::min(s * segment + segment, end) - 1;
+      const int64 ya = a / w, yz = z / w, xa = a - ya * w, xz = z - yz * w;
+      if (ya == yz) {
+        for (int64 i = xa / kTileWidth; i <= xz / kTileWidth; ++i) tile[i] = 1;
+      } else if (yz == ya + 1 && xz < xa) {
+        for (int64 i = xa / kTileWidth; i < tiles; ++i) tile[i] = 1;
+        for (int64 i = 0; i <= xz / kTileWidth; ++i) tile[i] = 1;
+      } else {
+        std::fill(tile, tile + tiles, uint8{1});
+      }
+    }
+    size_t reachingCount = 0, o = 0;
+    if (any) {
+      for (int64 i = 0; i < tiles;) {
+        if (!tile[i]) {
+          ++i;
+          continue;
+        }
+        int64 j = i;
+        while (j < tiles && tile[j]) ++j;
+        const int32 left = static_cast<int32>(i * kTileWidth);
+        const int32 width = static_cast<int32>(std::min(j * kTileWidth, w) - i * kTileWidth);
+        while (o < openCount && (*boxes)[open[o]].left < left) ++o;
+        if (o < openCount && (*boxes)[open[o]].left == left && (*boxes)[open[o]].width == width) {
+          (*boxes)[open[o]].height += static_cast<int32>(bottom - top);
+          reaching[reachingCount++] = open[o];
+        } else {
+          reaching[reachingCount++] = boxes->size();
+          boxes->push_back(PixelBox{left, static_cast<int32>(top), width, static_cast<int32>(bottom - top)});
+        }
+        i = j;
+      }
+    }
+    std::copy(reaching, reaching + reachingCount, open);
+    openCount = reachingCount;
+  }
+  if (boxes->size() <= limit) return;
+  // Too many: one box a band of rows, from the leftmost to the rightmost
+  // change in it (the boxes run in order of their tops; a box that spans
+  // bands widens the first).
+  std::vector<PixelBox> bands;
+  for (const PixelBox& b : *boxes) {
+    if (!bands.empty() && b.top < bands.back().top + bands.back().height) {
+      PixelBox& u = bands.back();
+      const int32 right = std::max(u.left + u.width, b.left + b.width);
+      const int32 lower = std::max(u.top + u.height, b.top + b.height);
+      u.left = std::min(u.left, b.left);
+      u.width = right - u.left;
+      u.height = lower - u.top;
+    } else {
+      bands.push_back(b);
+    }
+  }
+  if (bands.size() > limit) {
+    PixelBox all = bands.front();
+    all.left = 0;
+    all.width = fWidth;
+    all.height = bands.back().top + bands.back().height - all.top;
+    bands.assign(1, all);
+  }
+  boxes->swap(bands);
+}
+
+void Canvas::Fill(pixel_t p) {
+  std::fill(fPixels.begin(), fPixels.end(), p);
+  fWhollyChanged = true;
+}
+
+void Canvas::FillBox(int64 l, int64 t, int64 r, int64 b, pixel_t p) {
+  l = std::max<int64>(l, 0);
+  t = std::max<int64>(t, 0);
+  r = std::min<int64>(r, fWidth - 1);
+  b = std::min<int64>(b, fHeight - 1);
+  if (l > r || t > b) return;
+  MarkBox(l, t, r, b);
+  fill_box(fPixels.data(), fWidth, fHeight, l, t, r, b, p);
+}
 
 void Canvas::FillRectSlow(BRect r, pixel_t p) {
   if (!finite4(r.left, r.top, r.right, r.bottom)) return;
   if (r.right < r.left || r.bottom < r.top) return;
-  fill_box(fPixels.data(), fWidth, fHeight, clamped_pixel_of(r.left), clamped_pixel_of(r.top),
-           clamped_pixel_of(r.right), clamped_pixel_of(r.bottom), p);
+  FillBox(clamped_pixel_of(r.left), clamped_pixel_of(r.top), clamped_pixel_of(r.right),
+          clamped_pixel_of(r.bottom), p);
 }
 
 void Canvas::StrokeRect(BRect r, pixel_t p) {
@@ -292,12 +433,11 @@ void Canvas::StrokeRect(BRect r, pixel_t p) {
   if (r.right < r.left || r.bottom < r.top) return;
   const int64 l = clamped_pixel_of(r.left), t = clamped_pixel_of(r.top);
   const int64 rr = clamped_pixel_of(r.right), b = clamped_pixel_of(r.bottom);
-  pixel_t* const px = fPixels.data();
-  fill_box(px, fWidth, fHeight, l, t, rr, t, p);
-  if (b > t) fill_box(px, fWidth, fHeight, l, b, rr, b, p);
+  FillBox(l, t, rr, t, p);
+  if (b > t) FillBox(l, b, rr, b, p);
   if (b - t > 1) {
-    fill_box(px, fWidth, fHeight, l, t + 1, l, b - 1, p);
-    if (rr > l) fill_box(px, fWidth, fHeight, rr, t + 1, rr, b - 1, p);
+    FillBox(l, t + 1, l, b - 1, p);
+    if (rr > l) FillBox(rr, t + 1, rr, b - 1, p);
   }
 }
 
@@ -317,12 +457,18 @@ void Canvas::StrokeLineSlow(BPoint a, BPoint b, pixel_t p) {
     if (y0 < 0 || y0 >= h) return;
     if (x0 > x1) std::swap(x0, x1);
     if (x0 == x1) {
-      if (static_cast<uint64>(x0) < static_cast<uint64>(w)) px[y0 * w + x0] = p;
+      if (static_cast<uint64>(x0) < static_cast<uint64>(w)) {
+        px[y0 * w + x0] = p;
+        MarkRun(y0 * w + x0, 1);
+      }
       return;
     }
     x0 = std::max<int64>(x0, 0);
     x1 = std::min<int64>(x1, w - 1);
-    if (x0 <= x1) fill_run(px + y0 * w + x0, x1 - x0 + 1, p);
+    if (x0 <= x1) {
+      fill_run(px + y0 * w + x0, x1 - x0 + 1, p);
+      MarkRun(y0 * w + x0, x1 - x0 + 1);
+    }
     return;
   }
   if (x0 == x1) {  // a vertical run
@@ -330,7 +476,11 @@ void Canvas::StrokeLineSlow(BPoint a, BPoint b, pixel_t p) {
     if (y0 > y1) std::swap(y0, y1);
     y0 = std::max<int64>(y0, 0);
     y1 = std::min<int64>(y1, h - 1);
-    for (int64 y = y0, at = y0 * w + x0; y <= y1; ++y, at += w) px[at] = p;
+    uint16* const marks = fMarks.data();
+    for (int64 y = y0, at = y0 * w + x0; y <= y1; ++y, at += w) {
+      px[at] = p;
+      marks[at >> kSegmentShift] = 1;
+    }
     return;
   }
 
@@ -374,22 +524,28 @@ void Canvas::StrokeLineSlow(BPoint a, BPoint b, pixel_t p) {
   const int64 r = num - q * twoN;
   const int64 start = (a0 + sa * ilo) * aStep + (b0 + q) * bStep;
   if (db > 0)
-    walk_line<true>(px, start, ihi - ilo + 1, sa * aStep, bStep, r, 2 * db, twoN, p);
+    walk_line<true>(px, fMarks.data(), kSegmentShift, start, ihi - ilo + 1, sa * aStep, bStep, r, 2 * db, twoN, p);
   else
-    walk_line<false>(px, start, ihi - ilo + 1, sa * aStep, bStep, r, 2 * db, twoN, p);
+    walk_line<false>(px, fMarks.data(), kSegmentShift, start, ihi - ilo + 1, sa * aStep, bStep, r, 2 * db, twoN,
+                     p);
 }
 
 void Canvas::FillPolygon(const BPoint* points, int32 count, pixel_t p) {
   if (!points || count <= 0 || fWidth == 0 || fHeight == 0) return;
-  double ymin = points[0].y, ymax = points[0].y;
+  double ymin = points[0].y, ymax = points[0].y, xmin = points[0].x, xmax = points[0].x;
   for (int32 i = 0; i < count; ++i) {
     if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return;
     ymin = std::min<double>(ymin, points[i].y);
     ymax = std::max<double>(ymax, points[i].y);
+    xmin = std::min<double>(xmin, points[i].x);
+    xmax = std::max<double>(xmax, points[i].x);
   }
   const int64 rowFirst = std::max<int64>(0, ceil_int(std::max(ymin, -1.0)));
   const int64 rowLast = std::min<int64>(fHeight - 1, floor_int(std::min<double>(ymax, fHeight)));
   if (rowFirst > rowLast) return;
+  // Every pixel set has its centre within the corners' extent.
+  MarkBox(std::max<int64>(0, ceil_int(std::max(xmin, -1.0))), rowFirst,
+          std::min<int64>(fWidth - 1, floor_int(std::min<double>(xmax, fWidth))), rowLast);
   bool whole = true;
   for (int32 i = 0; i < count && whole; ++i)
     whole = is_whole(points[i].x) && is_whole(points[i].y);
@@ -439,7 +595,7 @@ void Canvas::FillPolygon(const BPoint* points, int32 count, pixel_t p) {
 
   for (int64 y = rowFirst; y <= rowLast; ++y) {
     const double yc = static_cast<double>(y);
-    pixel_t* const rowPixels = row(static_cast<int32>(y));
+    pixel_t* const rowPixels = RowStart(y);
     int32 nc = 0;
     for (int32 i = 0; i < count; ++i) {
       const double* const e = edges + kEdgeSize * i;
@@ -577,7 +733,7 @@ void Canvas::FillWholePolygon(const BPoint* points, int32 count, int64 rowFirst,
   for (int64 y = rowFirst; y <= rowLast;) {
     if (c < cornerCount && corners[c] == y) {
       // A row with a corner: every edge is looked at.
-      pixel_t* const rowPixels = row(static_cast<int32>(y));
+      pixel_t* const rowPixels = RowStart(y);
       int32 nc = 0;
       for (int32 i = 0; i < count; ++i) {
         int64* const e = edges + kSize * i;
@@ -612,7 +768,7 @@ void Canvas::FillWholePolygon(const BPoint* points, int32 count, int64 rowFirst,
       int64* const ea = edges + kSize * static_cast<size_t>(active[0]);
       int64* const eb = edges + kSize * static_cast<size_t>(active[1]);
       int64 qa = ea[6], ra = ea[7], qb = eb[6], rb = eb[7];
-      pixel_t* rowPixels = row(static_cast<int32>(y));
+      pixel_t* rowPixels = RowStart(y);
       for (; y <= last; ++y, rowPixels += w) {
         const int64 xa = ea[0] + qa, xb = eb[0] + qb;
         int64 ka = 2 * xa + (ra != 0 ? 1 : 0), kb = 2 * xb + (rb != 0 ? 1 : 0);
@@ -641,7 +797,7 @@ void Canvas::FillWholePolygon(const BPoint* points, int32 count, int64 rowFirst,
       continue;
     }
     for (; y <= last; ++y) {
-      pixel_t* const rowPixels = row(static_cast<int32>(y));
+      pixel_t* const rowPixels = RowStart(y);
       for (int32 k = 0; k < na; ++k) keys[k] = cross(edges + kSize * static_cast<size_t>(active[k]), rowPixels);
       fill_pairs(rowPixels, na);
     }
@@ -677,6 +833,7 @@ void Canvas::FillEllipse(BRect rect, pixel_t p) {
   const wide aa = static_cast<wide>(a2) * a2, bb = static_cast<wide>(b2) * b2;
   const wide limit = aa * bb;
   const int64 y0 = std::max<int64>(t, 0), y1 = std::min<int64>(b, fHeight - 1);
+  MarkBox(std::max<int64>(l, 0), y0, std::min<int64>(r, fWidth - 1), y1);
   for (int64 y = y0; y <= y1; ++y) {
     const int64 Y = 2 * y - cy2;
     const wide yTerm = static_cast<wide>(Y) * Y * aa;
@@ -693,7 +850,7 @@ void Canvas::FillEllipse(BRect rect, pixel_t p) {
     while (2 * xr - cx2 >= 0 && !in(xr)) --xr;
     const int64 xl = cx2 - xr;  // the mirror image of the right end
     const int64 from = std::max<int64>(xl, 0), to = std::min<int64>(xr, fWidth - 1);
-    if (from <= to) fill_run(row(static_cast<int32>(y)) + from, to - from + 1, p);
+    if (from <= to) fill_run(RowStart(y) + from, to - from + 1, p);
   }
 }
 
@@ -733,6 +890,7 @@ void Canvas::FillArc(BPoint c, float rx, float ry, float startDegrees, float spa
   // corner farthest out decides for every pixel.
   const int64 rowSpread = std::max<int64>(cy, fHeight - 1 - cy);
   const bool coversCanvas = inEllipse(static_cast<double>(reach), static_cast<double>(rowSpread));
+  if (full && coversCanvas) fWhollyChanged = true;
 
   // A slice of at most half a turn lies between the rows of its corners
   // (the centre and where its rays meet the ellipse) and of the ellipse's
@@ -752,6 +910,12 @@ void Canvas::FillArc(BPoint c, float rx, float ry, float startDegrees, float spa
     dyLast = std::min<int64>(dyLast, ceil_int(std::min(-bottom, 4 * kReach)) + 1);
   }
 
+  int64 markBand = -1, markTop = INT64_MAX, markBottom = -1, markLeft = INT64_MAX, markRight = -1;
+  auto flush = [&] {
+    if (markBand >= 0) MarkBox(markLeft, markTop, markRight, markBottom);
+    markTop = markLeft = INT64_MAX;
+    markBottom = markRight = -1;
+  };
   const double inverseU0y = u0y != 0 ? 1 / u0y : 0, inverseU1y = u1y != 0 ? 1 / u1y : 0;
   const double inverseMinusU0x = u0x != 0 ? -1 / u0x : 0;
   for (int64 dy = dyFirst; dy <= dyLast; ++dy) {
@@ -767,9 +931,20 @@ void Canvas::FillArc(BPoint c, float rx, float ry, float startDegrees, float spa
     }
     const Span row = {std::max<int64>(-half, dxFirst), std::min<int64>(half, dxLast)};
     if (row.lo > row.hi) continue;
-    pixel_t* const rowPixels = this->row(static_cast<int32>(cy + dy)) + cx;
+    pixel_t* const rowPixels = this->RowStart(cy + dy) + cx;
     auto fill = [&](Span s) {
-      if (s.lo <= s.hi) fill_run(rowPixels + s.lo, s.hi - s.lo + 1, p);
+      if (s.lo <= s.hi) {
+        fill_run(rowPixels + s.lo, s.hi - s.lo + 1, p);
+        // Marked a band of tile rows at a time, from the leftmost pixel
+        // filled in it to the rightmost.
+        const int64 band = (cy + dy) >> kTileRowShift;
+        if (band != markBand) flush();
+        markBand = band;
+        markTop = std::min(markTop, cy + dy);
+        markBottom = std::max(markBottom, cy + dy);
+        markLeft = std::min(markLeft, cx + s.lo);
+        markRight = std::max(markRight, cx + s.hi);
+      }
     };
     if (full) {
       fill(row);
@@ -794,6 +969,7 @@ void Canvas::FillArc(BPoint c, float rx, float ry, float startDegrees, float spa
       fill({std::min(s0.lo, s1.lo), std::max(s0.hi, s1.hi)});
     }
   }
+  flush();
 }
 
 namespace {
@@ -803,9 +979,15 @@ namespace {
 // read; destination pixels whose source lies outside it are left alone. When
 // the source may share memory with the destination, the needed source block
 // goes through `scratch` first.
-void scaled_copy(pixel_t* canvas, int64 cw, int64 ch, Raster src, int64 sl, int64 st, int64 sw,
-                 int64 sh, int64 dl, int64 dt, int64 dw, int64 dh, bool aliased, pixel_t orMask,
-                 std::vector<pixel_t>& scratch, std::vector<int32>& columns) {
+//
+// Returns the box it wrote, l > r when none.
+struct Box {
+  int64 l, t, r, b;
+};
+
+Box scaled_copy(pixel_t* canvas, int64 cw, int64 ch, Raster src, int64 sl, int64 st, int64 sw,
+                int64 sh, int64 dl, int64 dt, int64 dw, int64 dh, bool aliased, pixel_t orMask,
+                std::vector<pixel_t>& scratch, std::vector<int32>& columns) {
   int64 x0 = std::max<int64>(dl, 0), x1 = std::min<int64>(dl + dw - 1, cw - 1);
   int64 y0 = std::max<int64>(dt, 0), y1 = std::min<int64>(dt + dh - 1, ch - 1);
   // Trim destination columns and rows whose source falls off the raster;
@@ -814,7 +996,7 @@ void scaled_copy(pixel_t* canvas, int64 cw, int64 ch, Raster src, int64 sl, int6
   while (x0 <= x1 && sl + nearest(x1 - dl, sw, dw) >= src.width) --x1;
   while (y0 <= y1 && st + nearest(y0 - dt, sh, dh) < 0) ++y0;
   while (y0 <= y1 && st + nearest(y1 - dt, sh, dh) >= src.height) --y1;
-  if (x0 > x1 || y0 > y1) return;
+  if (x0 > x1 || y0 > y1) return Box{0, 0, -1, -1};
 
   const int64 sx0 = sl + nearest(x0 - dl, sw, dw), sx1 = sl + nearest(x1 - dl, sw, dw);
   const int64 sy0 = st + nearest(y0 - dt, sh, dh), sy1 = st + nearest(y1 - dt, sh, dh);
@@ -859,6 +1041,7 @@ void scaled_copy(pixel_t* canvas, int64 cw, int64 ch, Raster src, int64 sl, int6
     }
     for (; i < ncols; ++i) out[i] = in[map[i]] | orMask;
   }
+  return Box{x0, y0, x1, y1};
 }
 
 struct PixelRect {
@@ -887,8 +1070,9 @@ void Canvas::CopyBits(BRect src, BRect dst) {
   if (!copy_rect(src, s) || !copy_rect(dst, d)) return;
   const int64 w = fWidth, h = fHeight;
   if (s.w != d.w || s.h != d.h) {
-    scaled_copy(fPixels.data(), w, h, Raster{fPixels.data(), w, h, w}, s.l, s.t, s.w, s.h, d.l, d.t, d.w,
-                d.h, true, 0, fScratch, fColumns);
+    const Box box = scaled_copy(fPixels.data(), w, h, Raster{fPixels.data(), w, h, w}, s.l, s.t, s.w, s.h, d.l,
+                                d.t, d.w, d.h, true, 0, fScratch, fColumns);
+    MarkBox(box.l, box.t, box.r, box.b);
     return;
   }
   const int64 ox = d.l - s.l, oy = d.t - s.t;
@@ -899,6 +1083,7 @@ void Canvas::CopyBits(BRect src, BRect dst) {
   const int64 y0 = std::max({s.t, int64{0}, -oy});
   const int64 y1 = std::min({s.t + s.h - 1, h - 1, h - 1 - oy});
   if (x0 > x1 || y0 > y1) return;
+  MarkBox(x0 + ox, y0 + oy, x1 + ox, y1 + oy);
   const size_t bytes = static_cast<size_t>(x1 - x0 + 1) * sizeof(pixel_t);
   pixel_t* const px = fPixels.data();
   // Moving down, the lower rows go first so that no source row is
@@ -920,8 +1105,10 @@ void Canvas::DrawPixels(const pixel_t* srcPixels, int32 srcWidth, int32 srcHeigh
   const pixel_t* const srcEnd = srcPixels + static_cast<size_t>(srcStride) * (srcHeight - 1) + srcWidth;
   const bool aliased = !fPixels.empty() && std::less<const pixel_t*>()(srcPixels, end) &&
                        std::less<const pixel_t*>()(begin, srcEnd);
-  scaled_copy(fPixels.data(), fWidth, fHeight, Raster{srcPixels, srcWidth, srcHeight, srcStride}, s.l, s.t,
-              s.w, s.h, d.l, d.t, d.w, d.h, aliased, pack_opaque(rgb_color{0, 0, 0, 0}), fScratch, fColumns);
+  const Box box = scaled_copy(fPixels.data(), fWidth, fHeight, Raster{srcPixels, srcWidth, srcHeight, srcStride},
+                              s.l, s.t, s.w, s.h, d.l, d.t, d.w, d.h, aliased, pack_opaque(rgb_color{0, 0, 0, 0}),
+                              fScratch, fColumns);
+  MarkBox(box.l, box.t, box.r, box.b);
 }
 
 }  // namespace umbra

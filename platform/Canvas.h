@@ -9,6 +9,21 @@
 // there; an arc whose centre lies beyond 2^30 and a copy with a rectangle
 // edge beyond 2^30 draw nothing; a line with an end beyond 2^24 is first cut
 // to a box 2^23 around the canvas (in double, from the line's equation).
+//
+// Changes: every write records where it may have landed, so that a display
+// can show just that without comparing pictures. Two records, each cheap
+// for its kind of write: a mark for each run of 64 pixels of the row-major
+// pixel array (a "segment"), which a pixel store sets for its own segment
+// with one shift and one store beside it, and a filled row for the
+// segments its run spans; and a mark for each tile of 64 columns by 8 rows,
+// which a rectangle, a shape or a copy sets for the tiles of its clipped
+// bounding box (a few stores, where marking its rows would cost as much as
+// filling them). Marks are a superset of the pixels written, never a
+// subset: writing is the only way pixels change, and each way in marks
+// before it returns.
+// A write whose box covers at least three quarters of the canvas marks it
+// whole instead, in O(1): showing the rest costs at most a third more, and
+// marking row by row would cost more than that saves.
 #pragma once
 
 #include <vector>
@@ -23,6 +38,11 @@
 #include "SupportDefs.h"
 
 namespace umbra {
+
+// A rectangle of whole pixels, as a display sends them.
+struct PixelBox {
+  int32 left = 0, top = 0, width = 0, height = 0;
+};
 
 // A pixel as stored: the bytes red, green, blue, alpha in memory order.
 using pixel_t = uint32;
@@ -90,11 +110,29 @@ class Canvas {
 
   int32 width() const { return fWidth; }
   int32 height() const { return fHeight; }
-  pixel_t* pixels() { return fPixels.data(); }
+  // Writable access marks what it reaches: pixels() the whole canvas, row()
+  // the row. The pointer may be written until the next ClearChanges only.
+  pixel_t* pixels() {
+    fWhollyChanged = true;
+    return fPixels.data();
+  }
   const pixel_t* pixels() const { return fPixels.data(); }
-  pixel_t* row(int32 y) { return fPixels.data() + static_cast<size_t>(y) * fWidth; }
+  pixel_t* row(int32 y) {
+    MarkRun(static_cast<int64>(y) * fWidth, fWidth);
+    return RowStart(y);
+  }
   const pixel_t* row(int32 y) const { return fPixels.data() + static_cast<size_t>(y) * fWidth; }
   pixel_t at(int32 x, int32 y) const { return row(y)[x]; }
+
+  // What changed since the last ClearChanges (a new canvas has changed
+  // whole). WhollyChanged: everything may have. ChangedBoxes: boxes that
+  // together cover every mark, tiles of 64 columns by 8 rows joined along
+  // rows and then down, in order of their tops; at most
+  // `limit` of them (past that, coarser ones: one per band of rows, then a
+  // single box). Empty when nothing changed; the whole canvas when it did.
+  bool WhollyChanged() const { return fWhollyChanged; }
+  void ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const;
+  void ClearChanges();
 
   void Fill(pixel_t p);
   // Edges inclusive, each rounded to its pixel; nothing when right < left
@@ -110,6 +148,13 @@ class Canvas {
       pixel_t* row = fPixels.data() + t * fColumns64 + l;
       for (uint64 y = t; y <= b; ++y, row += fColumns64)
         for (uint64 i = 0; i < n; ++i) row[i] = p;
+      // At most 16 columns: the tiles of its two ends are all it spans.
+      uint16* const tiles = fTiles.data();
+      for (uint64 at = (t >> kTileRowShift) * fTileColumns64, end = (b >> kTileRowShift) * fTileColumns64;
+           at <= end; at += fTileColumns64) {
+        tiles[at + (l >> kTileColumnShift)] = 1;
+        tiles[at + (rr >> kTileColumnShift)] = 1;
+      }
       return;
     }
     FillRectSlow(r, p);
@@ -134,8 +179,12 @@ class Canvas {
     if (x0 < fColumns64 && y0 < fRows64 && x1 < fColumns64 && y1 < fRows64 && x1 - x0 + 1 <= 2 &&
         y1 - y0 + 1 <= 2) [[likely]] {
       pixel_t* const px = fPixels.data();
-      px[y0 * fColumns64 + x0] = p;
-      px[y1 * fColumns64 + x1] = p;
+      const uint64 o0 = y0 * fColumns64 + x0, o1 = y1 * fColumns64 + x1;
+      px[o0] = p;
+      px[o1] = p;
+      uint16* const marks = fMarks.data();
+      marks[o0 >> kSegmentShift] = 1;
+      marks[o1 >> kSegmentShift] = 1;
       return;
     }
     StrokeLineSlow(a, b, p);
@@ -173,6 +222,25 @@ class Canvas {
                   BRect src, BRect dst);
 
  private:
+  // A segment is 2^kSegmentShift pixels of the pixel array; a tile
+  // 2^kTileColumnShift columns by 2^kTileRowShift rows.
+  static constexpr int kSegmentShift = 6;
+  static constexpr int kTileColumnShift = 6;
+  static constexpr int kTileRowShift = 3;
+
+  pixel_t* RowStart(int64 y) { return fPixels.data() + y * fWidth; }
+  // Marks pixels offset .. offset + n - 1 of the array (n > 0).
+  void MarkRun(int64 offset, int64 n) {
+    if (n <= 0) return;
+    uint16* const marks = fMarks.data();
+    const int64 first = offset >> kSegmentShift, last = (offset + n - 1) >> kSegmentShift;
+    for (int64 s = first; s <= last; ++s) marks[s] = 1;
+  }
+  // Marks the tiles of the box l..r x t..b, already clipped to the canvas;
+  // the whole canvas when the box covers three quarters of it.
+  void MarkBox(int64 l, int64 t, int64 r, int64 b);
+  // Fills and marks the part of the box l..r x t..b on the canvas.
+  void FillBox(int64 l, int64 t, int64 r, int64 b, pixel_t p);
   void StrokeLineSlow(BPoint a, BPoint b, pixel_t p);
   void FillRectSlow(BRect r, pixel_t p);
   void FillWholePolygon(const BPoint* points, int32 count, int64 rowFirst, int64 rowLast, pixel_t p);
@@ -185,6 +253,13 @@ class Canvas {
   uint64 fColumns64;
   uint64 fRows64;
   std::vector<pixel_t> fPixels;
+  // One mark a segment, and one to spare. Not bytes: a byte store may alias
+  // anything, and the inline writers would have to load every member again
+  // after each one.
+  std::vector<uint16> fMarks;
+  std::vector<uint16> fTiles;  // one mark a tile, row by row of tiles
+  uint64 fTileColumns64;      // tiles across
+  bool fWhollyChanged = true;
   std::vector<pixel_t> fScratch;  // for scaled copies; reused, grows only
   std::vector<int32> fColumns;    // source column of each destination column; reused
   std::vector<double> fCrossings; // edge crossings of one polygon row; reused

@@ -91,7 +91,7 @@ int config_command(const ConfigOptions& options) {
   setup.display = &display;
   setup.preview = true;
   setup.screen = desktop ? &*desktop : nullptr;
-  setup.frame = [layout, previewArea](const Canvas& view) -> const Canvas& {
+  setup.frame = [layout, previewArea](const Canvas& view) -> Canvas& {
     layout->DrawPixels(view.pixels(), view.width(), view.height(), view.width(),
                        BRect(0, 0, static_cast<float>(view.width() - 1), static_cast<float>(view.height() - 1)),
                        previewArea);

@@ -27,7 +27,10 @@ class LiveDisplay {
   // The client area now, in pixels.
   virtual ViewSize Size() const = 0;
   // Shows the picture over the whole client area: as it is when the sizes
-  // match, else scaled to fit, keeping its shape, on black.
+  // match, else scaled to fit, keeping its shape, on black. Only what the
+  // picture marks as changed goes out (the caller clears the marks after
+  // each Show), unless the display lost what it showed or the picture is
+  // of another size: then the whole of it.
   virtual void Show(const Canvas& picture) = 0;
   // Takes the events that have arrived, first waiting up to `wait` µs for
   // one, and adds what they say to `events`. Never waits longer than asked.

@@ -155,8 +155,13 @@ void RealTimeRun::ShowIfDue() {
 
 void RealTimeRun::Present() {
   fPending = false;
-  const Canvas& view = fView->canvas();
-  fSetup.display->Show(fSetup.frame ? fSetup.frame(view) : view);
+  Canvas& view = fView->canvas();
+  Canvas& shown = fSetup.frame ? fSetup.frame(view) : view;
+  // The display sends what the canvas marked since the last time; the
+  // marks then start afresh.
+  fSetup.display->Show(shown);
+  shown.ClearChanges();
+  view.ClearChanges();
 }
 
 }  // namespace umbra

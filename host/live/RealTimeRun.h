@@ -36,8 +36,9 @@ struct RealTimeRunSetup {
   // "The screen": the desktop captured before the window appeared, or the
   // --screen picture; nullptr for the built-in picture.
   const Canvas* screen = nullptr;
-  // What the display shows of the view; the view itself when empty.
-  std::function<const Canvas&(const Canvas& view)> frame;
+  // What the display shows of the view; the view itself when empty. Its
+  // changes are cleared once shown, as the view's are.
+  std::function<Canvas&(const Canvas& view)> frame;
 };
 
 enum class LiveEnding {

@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstring>
 #include <ctime>
 
 #include "base/HostError.h"
@@ -12,10 +11,8 @@ namespace umbra {
 
 namespace {
 
-// The picture is compared and sent in tiles of this size.
-constexpr int32 kTileWidth = 64;
-constexpr int32 kTileHeight = 8;
-// More rectangles than this go out one per row of tiles.
+// More rectangles than this go out coarser (see Canvas::ChangedBoxes):
+// each is a request to the display server.
 constexpr size_t kMaxRects = 512;
 
 void sleep_usecs(bigtime_t usecs) {
@@ -93,71 +90,39 @@ void LiveWindow::Show(const Canvas& picture) {
   const int32 w = surface->w, h = surface->h;
 
   const Canvas* source = &picture;
+  bool whole = fWholeWindow || surface != fShownSurface || w != fShownWidth || h != fShownHeight;
   if (picture.width() != w || picture.height() != h) {
+    // Redrawn whole on every picture, so it goes out whole.
     if (!fFitted || fFitted->width() != w || fFitted->height() != h) fFitted = std::make_unique<Canvas>(w, h);
     fit_picture_onto(picture, fFitted.get());
     source = fFitted.get();
+    whole = true;
   }
-  if (surface != fShownSurface || w != fShownWidth || h != fShownHeight) {
-    fShownSurface = surface;
-    fShownWidth = w;
-    fShownHeight = h;
-    fShown.assign(static_cast<size_t>(w) * h, 0);
-    fWholeWindow = true;
-  }
+  fShownSurface = surface;
+  fShownWidth = w;
+  fShownHeight = h;
 
-  // The picture goes out in tiles: each run of changed tiles in a row of
-  // tiles is one rectangle, so scattered small changes cost little.
-  std::vector<SDL_Rect> rects;
+  // What the canvas marked as changed, no more: nothing is compared.
+  if (whole)
+    fBoxes.assign(1, PixelBox{0, 0, w, h});
+  else
+    source->ChangedBoxes(&fBoxes, kMaxRects);
+  if (fBoxes.empty()) return;
   const bool locked = SDL_MUSTLOCK(surface);
   if (locked && SDL_LockSurface(surface) != 0) return;
-  const size_t stride = static_cast<size_t>(w);
-  auto changed = [&](int32 x, int32 top, int32 bottom) {
-    if (fWholeWindow) return true;
-    const size_t bytes = static_cast<size_t>(std::min(kTileWidth, w - x)) * sizeof(pixel_t);
-    for (int32 y = top; y < bottom; ++y)
-      if (std::memcmp(source->row(y) + x, &fShown[y * stride + x], bytes) != 0) return true;
-    return false;
-  };
-  auto send = [&](int32 left, int32 right, int32 top, int32 bottom) {
-    const int32 columns = right - left, rows = bottom - top;
-    SDL_ConvertPixels(columns, rows, SDL_PIXELFORMAT_RGBA32, source->row(top) + left,
-                      static_cast<int>(stride * sizeof(pixel_t)), surface->format->format,
-                      static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
-                          static_cast<size_t>(left) * surface->format->BytesPerPixel,
+  const size_t stride = static_cast<size_t>(w) * sizeof(pixel_t);
+  fRects.clear();
+  for (const PixelBox& b : fBoxes) {
+    SDL_ConvertPixels(b.width, b.height, SDL_PIXELFORMAT_RGBA32, source->row(b.top) + b.left,
+                      static_cast<int>(stride), surface->format->format,
+                      static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(b.top) * surface->pitch +
+                          static_cast<size_t>(b.left) * surface->format->BytesPerPixel,
                       surface->pitch);
-    for (int32 y = top; y < bottom; ++y)
-      std::memcpy(&fShown[y * stride + left], source->row(y) + left, static_cast<size_t>(columns) * sizeof(pixel_t));
-    rects.push_back(SDL_Rect{left, top, columns, rows});
-  };
-  for (int32 top = 0; top < h; top += kTileHeight) {
-    const int32 bottom = std::min(h, top + kTileHeight);
-    int32 runStart = -1;
-    for (int32 x = 0; x < w; x += kTileWidth) {
-      if (changed(x, top, bottom)) {
-        if (runStart < 0) runStart = x;
-      } else if (runStart >= 0) {
-        send(runStart, x, top, bottom);
-        runStart = -1;
-      }
-    }
-    if (runStart >= 0) send(runStart, w, top, bottom);
+    fRects.push_back(SDL_Rect{b.left, b.top, b.width, b.height});
   }
   if (locked) SDL_UnlockSurface(surface);
   fWholeWindow = false;
-  if (rects.empty()) return;
-  if (rects.size() > kMaxRects) {
-    // Too many requests: one rectangle per row of tiles instead.
-    std::vector<SDL_Rect> rows;
-    for (const SDL_Rect& r : rects) {
-      if (!rows.empty() && rows.back().y == r.y)
-        SDL_UnionRect(&rows.back(), &r, &rows.back());
-      else
-        rows.push_back(r);
-    }
-    rects.swap(rows);
-  }
-  SDL_UpdateWindowSurfaceRects(fWindow, rects.data(), static_cast<int>(rects.size()));
+  SDL_UpdateWindowSurfaceRects(fWindow, fRects.data(), static_cast<int>(fRects.size()));
 }
 
 void LiveWindow::Pump(bigtime_t wait, DisplayEvents* events) {

@@ -1,6 +1,6 @@
 // A window of our own for live runs (SDL2): resizable, or full screen with
-// the pointer hidden. Only the tiles that changed since the last picture go
-// to the display, so a module that changes little costs little.
+// the pointer hidden. Only what the picture marks as changed goes to the
+// display, so a module that changes little costs little.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,7 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct SDL_Rect;
 
 namespace umbra {
 
@@ -40,12 +41,13 @@ class LiveWindow : public LiveDisplay {
 
   SDL_Window* fWindow = nullptr;
   double fRefreshRate = 60;
-  // What the window shows now, to find the tiles that changed.
-  std::vector<pixel_t> fShown;
+  // The surface the last picture went to: another one starts out empty.
   SDL_Surface* fShownSurface = nullptr;
   int32 fShownWidth = 0, fShownHeight = 0;
   bool fWholeWindow = true;  // the next picture goes out whole (exposed, resized)
   std::unique_ptr<Canvas> fFitted;  // a picture of another size, fitted to the window
+  std::vector<PixelBox> fBoxes;     // what goes out; reused
+  std::vector<SDL_Rect> fRects;
 };
 
 }  // namespace umbra

@@ -19,6 +19,10 @@ namespace {
 // program (Xlib's own handler would exit).
 int g_lastError = 0;
 
+// More rectangles than this go out coarser (see Canvas::ChangedBoxes):
+// each is a request to the server.
+constexpr size_t kMaxRects = 256;
+
 int note_error(Display*, XErrorEvent* event) {
   g_lastError = event->error_code;
   return 0;
@@ -72,10 +76,13 @@ void ForeignWindow::Show(const Canvas& picture) {
   Display* d = fDisplay.get();
   const int32 w = fSize.width, h = fSize.height;
   const Canvas* source = &picture;
+  bool whole = fWhole;
   if (picture.width() != w || picture.height() != h) {
+    // Redrawn whole on every picture, so it goes out whole.
     if (!fFitted || fFitted->width() != w || fFitted->height() != h) fFitted = std::make_unique<Canvas>(w, h);
     fit_picture_onto(picture, fFitted.get());
     source = fFitted.get();
+    whole = true;
   }
   if (!fImage || fImage->width != w || fImage->height != h) {
     if (fImage) {
@@ -90,16 +97,25 @@ void ForeignWindow::Show(const Canvas& picture) {
     // Our pixel values in our own byte order; Xlib swaps them if the server
     // wants the other one.
     fImage->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+    whole = true;
   }
   if (fImage->bits_per_pixel != 32) return;
-  for (int32 y = 0; y < h; ++y) {
-    const pixel_t* in = source->row(y);
-    uint32_t* out = fBuffer.data() + static_cast<size_t>(y) * w;
-    for (int32 x = 0; x < w; ++x) out[x] = fFormat->ToX(in[x]);
+  // What the canvas marked as changed, no more: nothing is compared.
+  if (whole)
+    fBoxes.assign(1, PixelBox{0, 0, w, h});
+  else
+    source->ChangedBoxes(&fBoxes, kMaxRects);
+  for (const PixelBox& b : fBoxes) {
+    for (int32 y = b.top; y < b.top + b.height; ++y) {
+      const pixel_t* in = source->row(y) + b.left;
+      uint32_t* out = fBuffer.data() + static_cast<size_t>(y) * w + b.left;
+      for (int32 x = 0; x < b.width; ++x) out[x] = fFormat->ToX(in[x]);
+    }
+    XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, b.left, b.top, b.left, b.top,
+              static_cast<unsigned>(b.width), static_cast<unsigned>(b.height));
   }
-  XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, 0, 0, 0, 0, static_cast<unsigned>(w),
-            static_cast<unsigned>(h));
-  XFlush(d);
+  fWhole = false;
+  if (!fBoxes.empty()) XFlush(d);
 }
 
 void ForeignWindow::Pump(bigtime_t wait, DisplayEvents* events) {
@@ -129,9 +145,11 @@ void ForeignWindow::Handle(DisplayEvents* events) {
           events->resized = true;
         }
         events->redraw = true;
+        fWhole = true;
         break;
       case Expose:
         events->redraw = true;
+        fWhole = true;
         break;
       case DestroyNotify:
         fGone = true;

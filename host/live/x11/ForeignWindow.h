@@ -45,6 +45,8 @@ class ForeignWindow : public LiveDisplay {
   std::vector<uint32_t> fBuffer;  // the X image's pixels
   _XImage* fImage = nullptr;
   bool fGone = false;
+  bool fWhole = true;              // the next picture goes out whole (exposed, resized)
+  std::vector<PixelBox> fBoxes;    // what goes out; reused
 };
 
 }  // namespace umbra
