@@ -38,7 +38,7 @@ struct RealTimeRunSetup {
   const Canvas* screen = nullptr;
   // What the display shows of the view; the view itself when empty. Its
   // changes are cleared once shown, as the view's are.
-  std::function<Canvas&(const Canvas& view)> frame;
+  std::function<Canvas&(Canvas& view)> frame;
 };
 
 enum class LiveEnding {

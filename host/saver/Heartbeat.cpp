@@ -9,7 +9,7 @@
 
 namespace umbra {
 
-std::function<const Canvas&(const Canvas&)> with_heartbeat(std::function<const Canvas&(const Canvas&)> frame) {
+std::function<Canvas&(Canvas&)> with_heartbeat(std::function<Canvas&(Canvas&)> frame) {
   const char* text = std::getenv(kHeartbeatVariable);
   if (text == nullptr || *text == '\0') return frame;
   char* end = nullptr;
@@ -19,7 +19,7 @@ std::function<const Canvas&(const Canvas&)> with_heartbeat(std::function<const C
   ::fcntl(static_cast<int>(fd), F_SETFL, ::fcntl(static_cast<int>(fd), F_GETFL) | O_NONBLOCK);
   using Clock = std::chrono::steady_clock;
   return [fd = static_cast<int>(fd), frame = std::move(frame),
-          last = Clock::time_point()](const Canvas& view) mutable -> const Canvas& {
+          last = Clock::time_point()](Canvas& view) mutable -> Canvas& {
     const Clock::time_point now = Clock::now();
     if (now - last >= std::chrono::milliseconds(250)) {
       last = now;

@@ -16,6 +16,6 @@ inline constexpr const char* kHeartbeatVariable = "UMBRA_SAVER_HEARTBEAT_FD";
 // `frame` (what the display shows of the view; nothing for the view itself)
 // with a beat sent on each call, when the variable names a pipe. Unchanged
 // otherwise.
-std::function<const Canvas&(const Canvas&)> with_heartbeat(std::function<const Canvas&(const Canvas&)> frame);
+std::function<Canvas&(Canvas&)> with_heartbeat(std::function<Canvas&(Canvas&)> frame);
 
 }  // namespace umbra
