@@ -15,7 +15,9 @@ struct GalleryOptions {
 
 // Returns the exit status or throws a HostError: a usage error when DIR is
 // a folder with something in it and force is off; a failure for anything
-// else, in which case DIR is left as it was.
+// else, in which case DIR is left as it was. A plug-in that fails to load,
+// crashes, exits or hangs when tried is reported and left out; the gallery
+// of the others is written, and the status is 1.
 int gallery_command(const GalleryOptions& options);
 
 }  // namespace umbra

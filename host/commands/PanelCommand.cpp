@@ -13,6 +13,7 @@
 #include "panel/PanelPicture.h"
 #include "plugin/Plugin.h"
 #include "output/PngFile.h"
+#include "run/ModuleCall.h"
 #include "live/RealTimeRun.h"
 #include "settings/RecordFormat.h"
 #include "commands/RunRecord.h"
@@ -52,9 +53,12 @@ class Panel {
       : fSaver(saver),
         fView(BRect(0, 0, static_cast<float>(size.width - 1), static_cast<float>(size.height - 1)), "config",
               B_FOLLOW_LEFT_TOP, B_WILL_DRAW) {
-    fSaver.StartConfig(&fView);
+    call_module("StartConfig", [&] { fSaver.StartConfig(&fView); });
   }
-  ~Panel() { fSaver.StopConfig(); }
+  ~Panel() {
+    ModuleCall mark("StopConfig");
+    fSaver.StopConfig();
+  }
   Panel(const Panel&) = delete;
   Panel& operator=(const Panel&) = delete;
 

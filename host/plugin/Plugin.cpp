@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/HostError.h"
+#include "run/ModuleCall.h"
 
 namespace fs = std::filesystem;
 
@@ -130,7 +131,9 @@ std::unique_ptr<Plugin> Plugin::Load(const fs::path& file, const std::string& na
   dlerror();
   // A bare file name would send dlopen searching the library path.
   const fs::path openPath = file.has_parent_path() ? file : fs::path(".") / file;
-  void* handle = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The plug-in's own initialisers run in dlopen.
+  ModuleScope scope(name);
+  void* handle = call_module("dlopen", [&] { return dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL); });
   if (!handle) {
     const char* why = dlerror();
     throw plugin_error(file, std::string("cannot load: ") + (why ? why : "unknown error"));
@@ -151,10 +154,15 @@ Plugin::Plugin(fs::path file, std::string name, void* handle, instantiate_screen
                image_id image)
     : fFile(std::move(file)), fName(std::move(name)), fHandle(handle), fFactory(factory), fImage(image) {}
 
-Plugin::~Plugin() { dlclose(fHandle); }
+Plugin::~Plugin() {
+  ModuleScope scope(fName);
+  ModuleCall mark("dlclose");
+  dlclose(fHandle);
+}
 
 BScreenSaver* Plugin::Instantiate(BMessage* settings) const {
-  BScreenSaver* saver = fFactory(settings, fImage);
+  ModuleScope scope(fName);
+  BScreenSaver* saver = call_module(kFactoryName, [&] { return fFactory(settings, fImage); });
   if (!saver) throw plugin_error(fFile, std::string(kFactoryName) + " returned null");
   return saver;
 }

@@ -263,16 +263,17 @@ TEST(Gallery, ANewGalleryReplacesWhatTheOldOneWrote) {
 
 TEST(Gallery, AGalleryThatFailsHalfWayLeavesNothing) {
   TempDir dir;
+  // Recorded, as the program does not hold it: a plug-in that passes a
+  // first look and throws in its 30th Draw, found after the good ones.
   const fs::path program = fake_program(dir, all_modules());
-  // A plug-in without a factory, found after the good ones.
-  const std::string path = std::string(UMBRA_TEST_PLUGIN_DIR) + ":" + UMBRA_TEST_PLUGIN_DIR + "/broken";
+  const std::string path = std::string(UMBRA_TEST_PLUGIN_DIR) + ":" + UMBRA_TEST_PLUGIN_DIR + "/late-throw";
   const std::map<std::string, std::string> env{{"UMBRA_WEB_DIR", program.string()}, {"UMBRA_MODULE_PATH", path}};
 
   const fs::path fresh = dir / "fresh";
   const auto before = snapshot(dir.path());
   Outcome r = run_umbra({"gallery", fresh.string()}, env);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("NoFactory"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "umbra: ThrowLate threw in Draw: misbehaving on purpose\n");
   EXPECT_EQ(snapshot(dir.path()), before);
 
   const fs::path old = dir / "old";
@@ -281,4 +282,27 @@ TEST(Gallery, AGalleryThatFailsHalfWayLeavesNothing) {
   r = run_umbra({"gallery", old.string(), "--force"}, env);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(snapshot(dir.path()), previous);
+}
+
+// Plug-ins that fail to load, or crash, throw, exit or hang when first
+// tried, are each reported in a line and left out; the gallery shows the
+// others.
+TEST(Gallery, PlugInsThatFailWhenTriedAreLeftOut) {
+  TempDir dir;
+  const std::string plugins = UMBRA_TEST_PLUGIN_DIR;
+  const fs::path out = dir / "site";
+  const Outcome r = run_umbra({"gallery", out.string()},
+                              {{"UMBRA_WEB_DIR", fake_program(dir, all_modules()).string()},
+                               {"UMBRA_MODULE_PATH", plugins + ":" + plugins + "/broken:" + plugins + "/misbehaving"},
+                               {"UMBRA_PROBE_TIMEOUT", "1"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.OutLines().back(), (out / "index.html").string());
+  const std::string page = read_file(out / "index.html");
+  for (const std::string& module : all_modules()) EXPECT_FALSE(card_of(page, module).empty()) << module;
+  for (const char* bad : {"NoFactory", "NullFactory", "AbortInfo", "CrashDraw", "CrashStart", "ExitDraw",
+                          "HangDraw", "ThrowFactory"}) {
+    EXPECT_TRUE(card_of(page, bad).empty()) << bad;
+    EXPECT_NE(r.err.find(bad), std::string::npos) << bad << ":\n" << r.err;
+  }
+  EXPECT_EQ(r.ErrLines().size(), 11u) << r.err;
 }
