@@ -196,18 +196,30 @@ std::map<std::string, std::string> folder_contents(const fs::path& root) {
 
 using MisbehavingLive = LiveTest;
 
-// A live run of a module that crashes in its 30th Draw: one line, status 1,
-// and the stored settings are those from before the run, not its --set.
-TEST_F(MisbehavingLive, ACrashInARunKeepsTheStoredSettings) {
+// A live run of a module that crashes or throws in its 30th Draw: one line,
+// status 1, and the stored settings are those from before the run, not its
+// --set.
+TEST_F(MisbehavingLive, AFaultInARunKeepsTheStoredSettings) {
+  const std::string plugins = UMBRA_TEST_PLUGIN_DIR;
   const std::map<std::string, std::string> env =
-      Env({{"UMBRA_MODULE_PATH", std::string(UMBRA_TEST_PLUGIN_DIR) + "/late-crash"}});
-  ASSERT_EQ(run_umbra({"settings", "CrashLate", "--set", "count=5"}, env).status, 0);
-  const auto stored = folder_contents(ConfigDir());
-  ASSERT_FALSE(stored.empty());
-  const Outcome r = run_umbra({"run", "CrashLate", "--set", "count=9"}, env);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "umbra: CrashLate crashed in Draw (Segmentation fault)\n");
-  EXPECT_EQ(folder_contents(ConfigDir()), stored);
+      Env({{"UMBRA_MODULE_PATH", plugins + "/late-crash:" + plugins + "/late-throw"}});
+  struct Case {
+    const char* module;
+    const char* line;
+  } const cases[] = {
+      {"CrashLate", "CrashLate crashed in Draw (Segmentation fault)"},
+      {"ThrowLate", "ThrowLate threw in Draw: misbehaving on purpose"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    ASSERT_EQ(run_umbra({"settings", c.module, "--set", "count=5"}, env).status, 0);
+    const auto stored = folder_contents(ConfigDir());
+    ASSERT_FALSE(stored.empty());
+    const Outcome r = run_umbra({"run", c.module, "--set", "count=9"}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("umbra: ") + c.line + "\n");
+    EXPECT_EQ(folder_contents(ConfigDir()), stored);
+  }
 }
 
 }  // namespace
