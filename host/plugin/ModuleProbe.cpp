@@ -149,21 +149,8 @@ ProbeResult probe_module(const ModuleFile& module) {
   bool done = false;
   bool hung = false;
   std::string pending;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      hung = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the child is gone
-    pending.append(buffer, static_cast<size_t>(n));
+  auto take = [&](const char* bytes, size_t size) {
+    pending.append(bytes, size);
     for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
       const std::string line = pending.substr(0, end);
       const size_t space = line.find(' ');
@@ -179,11 +166,40 @@ ProbeResult probe_module(const ModuleFile& module) {
         result.randomizable = text == "randomizable";
       }
     }
+  };
+  int status = 0;
+  bool reaped = false;
+  char buffer[4096];
+  while (!done) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      hung = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) {
+      // Gone, though something it started may hold the pipe open.
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        reaped = true;
+        break;
+      }
+      continue;
+    }
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the child is gone
+    take(buffer, static_cast<size_t>(n));
+  }
+  if (reaped) {
+    // What it wrote just before it went.
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) take(buffer, static_cast<size_t>(n));
   }
   if (hung) ::kill(pid, SIGKILL);
   ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 
   const std::string where = call.empty() ? " while loading" : " in " + call;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -485,6 +486,8 @@ void check_plugin_file(const fs::path& file) {
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   if (size < 0) throw plugin_error(file, "cannot read its size");
+  // It is read whole; no plug-in comes near this.
+  if (size > std::streamoff{1} << 30) throw plugin_error(file, "too large for a plug-in (over 1 GiB)");
   std::vector<unsigned char> bytes(static_cast<size_t>(size));
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
