@@ -1,10 +1,8 @@
 #include "gallery/GalleryFolder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <system_error>
 #include <utility>
