@@ -68,6 +68,25 @@ std::string hex(uint64 value) {
 
 bool power_of_two(uint64 value) { return value != 0 && (value & (value - 1)) == 0; }
 
+// A name from the file as a message may show it: control characters
+// escaped, cut short when long.
+std::string shown(const std::string& name) {
+  constexpr size_t kMost = 64;
+  std::string out;
+  for (size_t i = 0; i < name.size() && i < kMost; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (name.size() > kMost) out += "...";
+  return out;
+}
+
 // The sections a library writes to once it runs (.data, .bss and theirs),
 // which the part made read-only after the relocations (GNU_RELRO) must not
 // take in.
@@ -247,15 +266,15 @@ class LibraryCheck {
       const std::string name = name_of(s);
       const bool inFile = s.sh_type != SHT_NOBITS;
       if (inFile && !InFile(s.sh_offset, s.sh_size))
-        Damaged("section headers", "section " + name + " lies past the end of the file");
+        Damaged("section headers", "section " + shown(name) + " lies past the end of the file");
       if (!(s.sh_flags & SHF_ALLOC) || s.sh_size == 0) continue;
       if ((s.sh_flags & SHF_TLS) && !inFile) continue;  // .tbss takes no room in the segments
       const Elf64_Phdr* load = LoadHolding(s.sh_addr, s.sh_size, inFile);
       const bool placed = load && (!inFile || s.sh_offset == load->p_offset + (s.sh_addr - load->p_vaddr));
-      if (!placed) Damaged("headers", "section " + name + " is not where the segments put it");
+      if (!placed) Damaged("headers", "section " + shown(name) + " is not where the segments put it");
       if (((s.sh_flags & SHF_WRITE) && !(load->p_flags & PF_W)) ||
           ((s.sh_flags & SHF_EXECINSTR) && !(load->p_flags & PF_X)))
-        Damaged("headers", "section " + name + " is in a segment without its access");
+        Damaged("headers", "section " + shown(name) + " is in a segment without its access");
       if (s.sh_type == SHT_DYNAMIC && s.sh_addr != fDynamic->p_vaddr)
         Damaged("headers", "the dynamic section is not the dynamic segment");
       if (name == ".eh_frame_hdr" && fEhFrame && (s.sh_addr != fEhFrame->p_vaddr || s.sh_size != fEhFrame->p_filesz))
@@ -264,7 +283,7 @@ class LibraryCheck {
       // written later.
       if ((s.sh_flags & SHF_WRITE) && written_later(name) && s.sh_addr < lockedEnd &&
           s.sh_addr + s.sh_size > lockedBegin)
-        Damaged("headers", "section " + name + " would be made read-only");
+        Damaged("headers", "section " + shown(name) + " would be made read-only");
     }
   }
 

@@ -131,5 +131,36 @@ TEST_F(DamagedPlugins, DamagedSectionHeadersAreRefusedInOneLine) {
   EXPECT_GT(refused, kFiles / 3);
 }
 
+// A name from the file is shown with its control characters escaped: a
+// section named to clear the terminal and forge a line, out of place.
+TEST_F(DamagedPlugins, ANameFromTheFileIsShownEscaped) {
+  std::string bytes = read_file(real_module("Melt"));
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  auto section = [&](size_t i) {
+    Elf64_Shdr s;
+    std::memcpy(&s, bytes.data() + header.e_shoff + i * sizeof s, sizeof s);
+    return s;
+  };
+  const Elf64_Shdr names = section(header.e_shstrndx);
+  for (size_t i = 1; i < header.e_shnum; ++i) {
+    Elf64_Shdr s = section(i);
+    if (std::string(bytes.data() + names.sh_offset + s.sh_name) != ".text") continue;
+    std::memcpy(bytes.data() + names.sh_offset + s.sh_name, "\x1b[2J\n", 5);
+    s.sh_addr += 0x100000;
+    std::memcpy(bytes.data() + header.e_shoff + i * sizeof s, &s, sizeof s);
+  }
+  const fs::path file = *fDir / "Forged.so";
+  std::ofstream(file, std::ios::binary) << bytes;
+  try {
+    check_plugin_file(file);
+    ADD_FAILURE() << "accepted";
+  } catch (const HostError& e) {
+    EXPECT_EQ(std::string(e.what()), file.string() +
+                                         ": cannot load: damaged headers (section \\x1b[2J\\x0a is not where the "
+                                         "segments put it)");
+  }
+}
+
 }  // namespace
 }  // namespace umbra::test
