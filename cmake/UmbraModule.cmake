@@ -42,7 +42,12 @@ function(umbra_add_module name)
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY "${UMBRA_BUILD_MODULE_DIR}"
     CXX_VISIBILITY_PRESET hidden
-    LINK_DEPENDS "${UMBRA_EXPORTS_MAP}")
+    LINK_DEPENDS "${UMBRA_EXPORTS_MAP}"
+    # No search path: the host that loads a plug-in has libumbra_platform
+    # loaded already. A build path CMake rewrites at installation would be
+    # padded with an empty entry, which means the current folder.
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "")
   target_link_options(${name} PRIVATE "-Wl,--version-script=${UMBRA_EXPORTS_MAP}" "-Wl,--no-undefined")
   install(TARGETS ${name} LIBRARY DESTINATION "${UMBRA_MODULE_INSTALL_DIR}")
 

@@ -1,6 +1,11 @@
 #include "cli/CommandLine.h"
+#include "run/ModuleCall.h"
 
-int main(int argc, char** argv) { return umbra::run_command_line(argc, argv); }
+int main(int argc, char** argv) {
+  // A module that crashes ends the program in one line naming it.
+  umbra::report_module_crashes();
+  return umbra::run_command_line(argc, argv);
+}
 
 // Read by LeakSanitizer in sanitizer builds, ignored otherwise: the D-Bus
 // connection that SDL's video layer opens lives as long as the process, by

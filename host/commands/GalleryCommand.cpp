@@ -15,6 +15,7 @@
 #include "base/HostError.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
+#include "plugin/ModuleProbe.h"
 #include "panel/PanelText.h"
 #include "plugin/Plugin.h"
 #include "base/Progress.h"
@@ -81,10 +82,21 @@ int gallery_command(const GalleryOptions& options) {
     if (TerminationSignals::Requested()) throw failure("gallery interrupted; nothing was written");
   };
   GalleryFolder folder(options.dir, options.force);
-  const std::vector<ModuleFile> modules = all_modules();
-  if (modules.empty()) {
+  const std::vector<ModuleFile> found = all_modules();
+  if (found.empty()) {
     throw failure("no modules found (looked in: " + module_folders_text() + ")");
   }
+  // Each tried in a process of its own first: one that is broken, crashes,
+  // exits or hangs is reported and left out, and the gallery shows the rest.
+  std::vector<ModuleFile> modules;
+  for (const ProbeResult& probe : probe_modules(found)) {
+    if (probe.ok()) {
+      modules.push_back(probe.module);
+    } else {
+      std::fprintf(stderr, "umbra: %s\n", probe.error.c_str());
+    }
+  }
+  if (modules.empty()) throw failure("none of the modules found can be shown");
   const std::optional<WebProgram> web = find_web_program();
 
   RecordingSetup recording;
@@ -135,7 +147,7 @@ int gallery_command(const GalleryOptions& options) {
   folder.Commit();
 
   std::fprintf(result_output(), "%s\n", (folder.target() / "index.html").c_str());
-  return 0;
+  return modules.size() == found.size() ? 0 : 1;
 }
 
 class GalleryCommand final : public Command {

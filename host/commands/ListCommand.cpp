@@ -3,9 +3,8 @@
 #include "commands/Command.h"
 #include "base/ResultOutput.h"
 #include "base/HostError.h"
-#include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
-#include "plugin/Plugin.h"
+#include "plugin/ModuleProbe.h"
 
 namespace umbra {
 
@@ -15,20 +14,15 @@ int list_command() {
   const std::vector<ModuleFile> modules = all_modules();
   int status = 0;
   for (const ModuleFile& module : modules) {
-    try {
-      const std::unique_ptr<Plugin> plugin = Plugin::Load(module.file, module.name);
-      bool randomizable = false;
-      {
-        ModuleInstance instance(*plugin, BMessage());
-        const BMessage info = instance.Info();
-        if (info.FindBool("randomizable", &randomizable) != B_OK) randomizable = false;
-      }
+    // Each tried in a process of its own: one that is broken, crashes,
+    // exits or hangs is reported in a line, and the others are still listed.
+    const ProbeResult probe = probe_module(module);
+    if (probe.ok()) {
       std::fprintf(result_output(), "%s\t%s\trandomizable=%s\n", module.name.c_str(), module.file.c_str(),
-                  randomizable ? "yes" : "no");
-    } catch (const HostError& e) {
-      // One broken plug-in does not hide the others.
+                  probe.randomizable ? "yes" : "no");
+    } else {
       std::fflush(result_output());
-      std::fprintf(stderr, "umbra: %s\n", e.what());
+      std::fprintf(stderr, "umbra: %s\n", probe.error.c_str());
       status = 1;
     }
   }

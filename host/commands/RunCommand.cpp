@@ -17,6 +17,7 @@
 #include "live/sdl/LiveWindow.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
+#include "plugin/ModuleProbe.h"
 #include "plugin/Plugin.h"
 #include "output/PngFile.h"
 #include "live/RealTimeRun.h"
@@ -32,20 +33,15 @@ namespace umbra {
 
 namespace {
 
-bool randomizable(const Plugin& plugin) {
-  ModuleInstance instance(plugin, BMessage());
-  bool value = false;
-  return instance.Info().FindBool("randomizable", &value) == B_OK && value;
-}
-
 std::vector<std::unique_ptr<Plugin>> randomizable_modules() {
   std::vector<std::unique_ptr<Plugin>> found;
-  for (const ModuleFile& file : all_modules()) {
+  // Each tried in a process of its own first: one that is broken, crashes,
+  // exits or hangs is reported and left out, and the others run.
+  for (const ProbeResult& probe : probe_modules(all_modules())) {
     try {
-      std::unique_ptr<Plugin> plugin = Plugin::Load(file.file, file.name);
-      if (randomizable(*plugin)) found.push_back(std::move(plugin));
+      if (!probe.ok()) throw failure(probe.error);
+      if (probe.randomizable) found.push_back(Plugin::Load(probe.module.file, probe.module.name));
     } catch (const HostError& e) {
-      // One broken plug-in does not stop the others.
       std::fprintf(stderr, "umbra: %s\n", e.what());
     }
   }

@@ -1,17 +1,17 @@
 #include "gallery/GalleryFolder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <system_error>
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/HostError.h"
+#include "gallery/GalleryManifest.h"
 
 namespace fs = std::filesystem;
 
@@ -44,25 +44,11 @@ fs::path make_temporary_beside(const fs::path& target, const char* what) {
   return pattern;
 }
 
-// The names a previous gallery listed, each a plain entry name.
-std::set<std::string> previous_entries(const fs::path& folder) {
-  std::set<std::string> names;
-  std::ifstream in(folder / GalleryFolder::kMarker);
-  std::string name;
-  while (std::getline(in, name)) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
-    names.insert(name);
-  }
-  return names;
-}
-
-std::vector<std::string> entry_names(const fs::path& folder) {
-  std::vector<std::string> names;
+// What is at `path`, not following a link; false when nothing is.
+bool exists_here(const fs::path& path, fs::file_status* status) {
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
-  if (ec) throw failure("cannot read " + folder.string() + ": " + ec.message());
-  return names;
+  *status = fs::symlink_status(path, ec);
+  return !ec && fs::exists(*status);
 }
 
 void rename_or_throw(const fs::path& from, const fs::path& to) {
@@ -97,55 +83,86 @@ GalleryFolder::~GalleryFolder() {
 
 void GalleryFolder::Commit() {
   // The list of what this gallery holds, for the next one written here.
-  std::vector<std::string> entries = entry_names(fWork);
-  entries.push_back(kMarker);
-  std::sort(entries.begin(), entries.end());
-  {
-    std::ofstream marker(fWork / kMarker);
-    for (const std::string& name : entries) marker << name << '\n';
-    marker.close();
-    if (!marker) throw failure("cannot write " + (fWork / kMarker).string());
-  }
+  const GalleryManifest made = GalleryManifest::Of(fWork);
+  made.Write(fWork / kMarker);
 
   std::error_code ec;
-  if (!fs::exists(fTarget, ec)) {
+  if (!fs::exists(fs::symlink_status(fTarget, ec))) {
     rename_or_throw(fWork, fTarget);
     fCommitted = true;
     return;
   }
-  MoveInto();
+  MoveInto(made);
   fCommitted = true;
   fs::remove_all(fWork, ec);
 }
 
-void GalleryFolder::MoveInto() {
-  const fs::path old = make_temporary_beside(fTarget, "old");
-  std::set<std::string> stale = previous_entries(fTarget);
-  const std::vector<std::string> names = entry_names(fWork);
-  for (const std::string& name : names) stale.insert(name);
+void GalleryFolder::MoveInto(const GalleryManifest& made) {
+  // The files of the gallery before, as far as they are still what it
+  // wrote; nothing else here is ours to replace or remove.
+  std::set<std::string> ours;
+  const GalleryManifest before = GalleryManifest::Read(fTarget / kMarker);
+  for (const ManifestEntry& entry : before.entries()) {
+    if (GalleryManifest::Holds(fTarget, entry)) ours.insert(entry.path);
+  }
+  std::set<std::string> placing;
+  for (const ManifestEntry& entry : made.entries()) placing.insert(entry.path);
+
+  // Anything of someone else's in the way stops the gallery before it has
+  // changed a thing.
+  auto in_the_way = [&](const std::string& path) {
+    throw failure((fTarget / path).string() +
+                  " was not written by a gallery, and the gallery would replace it; move it away first");
+  };
+  fs::file_status status;
+  for (const std::string& path : placing) {
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+      const std::string folder = path.substr(0, slash);
+      if (exists_here(fTarget / folder, &status) && !fs::is_directory(status)) in_the_way(folder);
+    }
+    if (exists_here(fTarget / path, &status) && ours.count(path) == 0) in_the_way(path);
+  }
+  const bool markerThere = exists_here(fTarget / kMarker, &status);
+  if (markerThere && !fs::is_regular_file(status)) in_the_way(kMarker);
 
   // Everything this gallery replaces or drops goes aside first, so that a
   // failure can put it all back.
-  std::vector<std::string> setAside;
-  std::vector<std::string> placed;
+  const fs::path old = make_temporary_beside(fTarget, "old");
+  std::vector<std::pair<fs::path, fs::path>> moved;  // from, to; undone backwards
+  std::vector<fs::path> madeFolders;
   std::error_code ec;
   try {
-    for (const std::string& name : stale) {
-      if (!fs::exists(fs::symlink_status(fTarget / name, ec))) continue;
-      rename_or_throw(fTarget / name, old / name);
-      setAside.push_back(name);
+    auto move = [&](const fs::path& from, const fs::path& to) {
+      rename_or_throw(from, to);
+      moved.emplace_back(from, to);
+    };
+    size_t aside = 0;
+    for (const std::string& path : ours) move(fTarget / path, old / std::to_string(aside++));
+    if (markerThere) move(fTarget / kMarker, old / std::to_string(aside++));
+    for (const std::string& path : placing) {
+      const fs::path folder = (fTarget / path).parent_path();
+      if (!fs::exists(fs::symlink_status(folder, ec))) {
+        fs::create_directory(folder, ec);
+        if (ec) throw failure("cannot make " + folder.string() + ": " + ec.message());
+        madeFolders.push_back(folder);
+      }
+      move(fWork / path, fTarget / path);
     }
-    for (const std::string& name : names) {
-      rename_or_throw(fWork / name, fTarget / name);
-      placed.push_back(name);
-    }
+    move(fWork / kMarker, fTarget / kMarker);
   } catch (const HostError&) {
-    for (const std::string& name : placed) fs::rename(fTarget / name, fWork / name, ec);
-    for (const std::string& name : setAside) fs::rename(old / name, fTarget / name, ec);
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(it->second, it->first, ec);
+    for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) fs::remove(*it, ec);
     fs::remove_all(old, ec);
     throw;
   }
+  // Only the earlier gallery's own files are in there.
   fs::remove_all(old, ec);
+  // A folder that held files of the earlier gallery only goes with them.
+  for (const std::string& path : ours) {
+    if (placing.count(path) != 0) continue;
+    for (fs::path folder = fs::path(path).parent_path(); !folder.empty(); folder = folder.parent_path())
+      if (::rmdir((fTarget / folder).c_str()) != 0) break;
+  }
 }
 
 }  // namespace umbra

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "gallery/GalleryManifest.h"
+
 namespace umbra {
 
 class GalleryFolder {
  public:
-  // The name of the list of entries a gallery wrote, kept in its folder so
-  // that the next gallery there knows what to replace.
+  // The name of the list of files a gallery wrote (GalleryManifest), kept
+  // in its folder so that the next gallery there knows what to replace.
   static constexpr const char* kMarker = ".umbra-gallery";
 
   // A target that exists as a folder with anything in it is refused (a
@@ -30,14 +32,16 @@ class GalleryFolder {
   const std::filesystem::path& work() const { return fWork; }
 
   // Moves the new gallery into place. A missing target becomes the new
-  // folder at once. In an existing folder each entry of the new gallery
-  // replaces the entry of that name, the entries the previous gallery wrote
-  // there and this one does not are removed, and anything else is kept.
-  // On failure the target is left as it was and a HostError is thrown.
+  // folder at once. In an existing folder the files the previous gallery
+  // wrote there, and that are still as it wrote them, are replaced or
+  // removed (and a folder of theirs left empty); anything else is kept. A
+  // file of someone else's where the new gallery has one is a failure
+  // naming it. On failure the target is left as it was and a HostError is
+  // thrown.
   void Commit();
 
  private:
-  void MoveInto();
+  void MoveInto(const GalleryManifest& made);
 
   std::filesystem::path fTarget;
   std::filesystem::path fWork;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/ProgramPlace.h"
+
 // Set by the build (cmake/UmbraWeb.cmake); empty where it is not.
 #ifndef UMBRA_BUILD_WEB_DIR
 #define UMBRA_BUILD_WEB_DIR ""
@@ -30,9 +32,8 @@ void add_unique(std::vector<fs::path>* folders, const fs::path& folder) {
 
 fs::path installed_web_folder() {
   if (std::string(UMBRA_INSTALL_WEB_RELDIR).empty()) return {};
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || !exe.has_parent_path()) return {};
+  const fs::path exe = program_file();
+  if (!exe.has_parent_path()) return {};
   return exe.parent_path().parent_path() / UMBRA_INSTALL_WEB_RELDIR;
 }
 
@@ -44,9 +45,10 @@ std::vector<fs::path> web_folders() {
     add_unique(&folders, env);
     return folders;
   }
-  // As modules are found: an installed program uses its own installation's.
+  // As modules are found: an installed program uses its own installation's
+  // and never the build tree's.
   add_unique(&folders, installed_web_folder());
-  add_unique(&folders, UMBRA_BUILD_WEB_DIR);
+  if (runs_from_build_tree()) add_unique(&folders, UMBRA_BUILD_WEB_DIR);
   add_unique(&folders, UMBRA_INSTALL_WEB_DIR);
   return folders;
 }

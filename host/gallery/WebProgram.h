@@ -20,8 +20,8 @@ struct WebProgram {
 
 // The folders looked in, in order: $UMBRA_WEB_DIR alone when it is set and
 // not empty; otherwise the installation's found relative to the running
-// program's prefix, the build's web folder, then the installation's at its
-// configured place.
+// program's prefix, the build's web folder (only for the build's own
+// program), then the installation's at its configured place.
 std::vector<std::filesystem::path> web_folders();
 
 // The first folder holding both files; nullopt when none does.

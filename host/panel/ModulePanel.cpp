@@ -1,6 +1,7 @@
 #include "panel/ModulePanel.h"
 
 #include "panel/PanelPicture.h"
+#include "run/ModuleCall.h"
 
 namespace umbra {
 
@@ -8,10 +9,15 @@ ModulePanel::ModulePanel(BScreenSaver& saver, ViewSize size)
     : fSaver(saver),
       fView(BRect(0, 0, static_cast<float>(size.width - 1), static_cast<float>(size.height - 1)), "config",
             B_FOLLOW_LEFT_TOP, B_WILL_DRAW) {
-  fSaver.StartConfig(&fView);
+  call_module("StartConfig", [&] { fSaver.StartConfig(&fView); });
 }
 
-ModulePanel::~ModulePanel() { fSaver.StopConfig(); }
+ModulePanel::~ModulePanel() {
+  // A destructor cannot pass an exception on: the call is only marked, so
+  // that a crash in it names the module and the call.
+  ModuleCall mark("StopConfig");
+  fSaver.StopConfig();
+}
 
 Canvas ModulePanel::Picture(TextPainter& text) const {
   const BRect b = fView.Bounds();

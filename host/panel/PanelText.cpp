@@ -2,6 +2,7 @@
 
 #include "StringView.h"
 #include "TextView.h"
+#include "run/ModuleCall.h"
 #include "run/TraceMute.h"
 #include "View.h"
 
@@ -27,10 +28,10 @@ void collect(const BView& view, PanelText* text) {
 PanelText read_panel_text(BScreenSaver& saver, int32 width, int32 height) {
   TraceMute mute;
   BView panel(BRect(0, 0, width - 1, height - 1), "panel", B_FOLLOW_LEFT_TOP, B_WILL_DRAW);
-  saver.StartConfig(&panel);
+  call_module("StartConfig", [&] { saver.StartConfig(&panel); });
   PanelText text;
   collect(panel, &text);
-  saver.StopConfig();
+  call_module("StopConfig", [&] { saver.StopConfig(); });
   return text;
 }
 

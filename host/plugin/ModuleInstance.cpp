@@ -7,7 +7,7 @@
 namespace umbra {
 
 ModuleInstance::ModuleInstance(const Plugin& plugin, BMessage record, std::optional<uint32> seed)
-    : fPlugin(plugin), fRecord(std::make_unique<BMessage>(std::move(record))) {
+    : fPlugin(plugin), fScope(plugin.name()), fRecord(std::make_unique<BMessage>(std::move(record))) {
   if (trace::active()) trace::line("construct %s", plugin.name().c_str());
   fSaver = plugin.Instantiate(fRecord.get());
   if (seed) {
@@ -16,17 +16,22 @@ ModuleInstance::ModuleInstance(const Plugin& plugin, BMessage record, std::optio
   }
 }
 
-ModuleInstance::~ModuleInstance() { delete fSaver; }
+ModuleInstance::~ModuleInstance() {
+  // A destructor cannot throw on; one that does ends the program (terminate)
+  // and is reported as a crash.
+  ModuleCall mark("its destructor");
+  delete fSaver;
+}
 
 BMessage ModuleInstance::Save() const {
   BMessage record;
-  fSaver->SaveState(&record);
+  call_module("SaveState", [&] { fSaver->SaveState(&record); });
   return record;
 }
 
 BMessage ModuleInstance::Info() const {
   BMessage info;
-  fSaver->SupplyInfo(&info);
+  call_module("SupplyInfo", [&] { fSaver->SupplyInfo(&info); });
   return info;
 }
 

@@ -9,6 +9,7 @@
 
 #include "Message.h"
 #include "plugin/Plugin.h"
+#include "run/ModuleCall.h"
 #include "ScreenSaver.h"
 
 namespace umbra {
@@ -18,6 +19,8 @@ class ModuleInstance {
   // Logs "construct <name>" and calls the factory with the record, which the
   // instance keeps alive as the module's settings. With a seed, the host
   // then calls srandom(seed) before anything else and logs "seed <S>".
+  // While the instance lives, calls into the module are told by its name
+  // (see run/ModuleCall.h).
   ModuleInstance(const Plugin& plugin, BMessage record, std::optional<uint32> seed = std::nullopt);
   ~ModuleInstance();
   ModuleInstance(const ModuleInstance&) = delete;
@@ -33,6 +36,7 @@ class ModuleInstance {
 
  private:
   const Plugin& fPlugin;
+  ModuleScope fScope;  // before the module's object, after it on the way out
   std::unique_ptr<BMessage> fRecord;
   BScreenSaver* fSaver = nullptr;
 };

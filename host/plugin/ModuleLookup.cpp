@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/HostError.h"
+#include "base/ProgramPlace.h"
 #include "base/Suggestion.h"
 
 namespace fs = std::filesystem;
@@ -31,9 +32,8 @@ void add_unique(std::vector<fs::path>* folders, const fs::path& folder) {
 // (<prefix>/bin/umbra → <prefix>/lib/.../umbra/modules), so that a moved
 // installation still finds its plug-ins.
 fs::path installed_module_folder() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || !exe.has_parent_path()) return {};
+  const fs::path exe = program_file();
+  if (!exe.has_parent_path()) return {};
   return exe.parent_path().parent_path() / UMBRA_INSTALL_MODULE_RELDIR;
 }
 
@@ -63,10 +63,11 @@ std::vector<fs::path> module_folders() {
       begin = end + 1;
     }
   }
-  // An installed program finds its own installation's plug-ins before those
-  // of the tree it was built in; in the build tree that folder is missing.
+  // An installed program finds its own installation's plug-ins, and never
+  // those of the tree it was built in; in the build tree the first folder
+  // is missing.
   add_unique(&folders, installed_module_folder());
-  add_unique(&folders, UMBRA_BUILD_MODULE_DIR);
+  if (runs_from_build_tree()) add_unique(&folders, UMBRA_BUILD_MODULE_DIR);
   add_unique(&folders, UMBRA_INSTALL_MODULE_DIR);
   return folders;
 }

@@ -14,8 +14,9 @@ struct ModuleFile {
 
 // The folders searched, in order: each entry of $UMBRA_MODULE_PATH
 // (colon-separated), the installation's, found relative to the running
-// program's prefix, the build's module folder, then the installation's at
-// the prefix the program was configured for.
+// program's prefix, the build's module folder (only for the build's own
+// program, see runs_from_build_tree), then the installation's at the prefix
+// the program was configured for.
 std::vector<std::filesystem::path> module_folders();
 
 // The module folders as one text for messages: "a, b, c".

@@ -12,9 +12,10 @@ namespace umbra {
 
 class Plugin {
  public:
-  // Loads the file with RTLD_NOW | RTLD_LOCAL and finds its factory. Throws a
-  // HostError (status 1) whose one line names the file and the cause when
-  // the file is missing, is no shared library for this machine, or has no
+  // Checks the file (plugin/PluginFile.h), loads it with RTLD_NOW |
+  // RTLD_LOCAL and finds its factory. Throws a HostError (status 1) whose
+  // one line names the file and the cause when the file is missing, is no
+  // shared library for this machine, is a damaged one, or has no
   // instantiate_screen_saver.
   static std::unique_ptr<Plugin> Load(const std::filesystem::path& file, const std::string& name);
   ~Plugin();

@@ -1,5 +1,6 @@
 #include "run/SaverView.h"
 
+#include "run/ModuleCall.h"
 #include "run/ScreenPicture.h"
 #include "Trace.h"
 #include "run/TraceMute.h"
@@ -33,19 +34,19 @@ SaverView::~SaverView() = default;
 status_t SaverView::Start(BScreenSaver& saver, bool preview) {
   if (trace::active()) trace::line("start %d %d %d", fCanvas.width(), fCanvas.height(), preview ? 1 : 0);
   ViewHooks::ClearViewColorSet(*fView);
-  const status_t status = saver.StartSaver(fView.get(), preview);
+  const status_t status = call_module("StartSaver", [&] { return saver.StartSaver(fView.get(), preview); });
   if (ViewHooks::ViewColorSet(*fView)) fCanvas.Fill(pack_opaque(fView->ViewColor()));
   return status;
 }
 
 void SaverView::Draw(BScreenSaver& saver, int32 frame) {
   if (trace::active()) trace::line("draw %d", frame);
-  saver.Draw(fView.get(), frame);
+  call_module("Draw", [&] { saver.Draw(fView.get(), frame); });
 }
 
 void SaverView::Stop(BScreenSaver& saver) {
   if (trace::active()) trace::line("stop");
-  saver.StopSaver();
+  call_module("StopSaver", [&] { saver.StopSaver(); });
 }
 
 }  // namespace umbra

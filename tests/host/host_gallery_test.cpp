@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -208,10 +210,18 @@ TEST(Gallery, AFolderWithSomethingInItNeedsForce) {
   EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
   EXPECT_EQ(snapshot(dir.path()), before) << "a refused gallery writes nothing, not even beside the folder";
 
+  // A page of the user's where the gallery's would go is not replaced.
+  const Outcome inTheWay = gallery({out.string(), "--force"}, program);
+  EXPECT_EQ(inTheWay.status, 1);
+  EXPECT_EQ(inTheWay.err, "umbra: " + (out / "index.html").string() +
+                              " was not written by a gallery, and the gallery would replace it; move it away first\n");
+  EXPECT_EQ(snapshot(dir.path()), before);
+
+  fs::remove(out / "index.html");
   const Outcome forced = gallery({out.string(), "--force"}, program);
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_EQ(read_file(out / "notes" / "mine.txt"), "keep me");
-  EXPECT_NE(read_file(out / "index.html"), "my own page");
+  EXPECT_TRUE(fs::exists(out / "index.html"));
   EXPECT_TRUE(fs::exists(out / "umbra-web.js"));
   // Nothing of the work is left beside the folder.
   std::vector<std::string> beside;
@@ -258,21 +268,134 @@ TEST(Gallery, ANewGalleryReplacesWhatTheOldOneWrote) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(fs::exists(out / "webp"));
   EXPECT_EQ(read_file(out / "README"), "added by hand");
-  EXPECT_EQ(read_file(out / ".umbra-gallery"), ".umbra-gallery\ngallery.css\ngallery.js\nindex.html\numbra-web.js\n");
+  // The list of its files, with their sizes and digests.
+  std::istringstream list(read_file(out / ".umbra-gallery"));
+  std::string line;
+  std::vector<std::string> listed;
+  while (std::getline(list, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string digest, path;
+    uintmax_t size = 0;
+    fields >> digest >> size >> path;
+    EXPECT_EQ(digest.size(), 64u) << line;
+    EXPECT_EQ(size, fs::file_size(out / path)) << line;
+    listed.push_back(path);
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"gallery.css", "gallery.js", "index.html", "umbra-web.js"}));
+}
+
+// --force replaces or removes only what a gallery wrote, as long as it is
+// still what it wrote; never a file of the user's, whatever a list in the
+// folder says, nor anything through a link or outside the folder.
+TEST(Gallery, ForceRemovesOnlyWhatAGalleryWrote) {
+  auto sha256 = [](const fs::path& file) {
+    FILE* pipe = popen(("sha256sum '" + file.string() + "'").c_str(), "r");
+    char digest[65] = {};
+    if (pipe && std::fread(digest, 1, 64, pipe) != 64) digest[0] = 0;
+    if (pipe) pclose(pipe);
+    return std::string(digest);
+  };
+  auto entry = [&](const fs::path& file, const std::string& as) {
+    return sha256(file) + " " + std::to_string(fs::file_size(file)) + " " + as + "\n";
+  };
+  struct Case {
+    const char* what;
+    bool earlierGallery;  // one with a recorded card (webp/Quiet.webp) first
+    std::function<void(const fs::path& dir, const fs::path& out)> tamper;
+    int status;
+    std::vector<std::string> kept;  // files and links under dir that stay as they were
+    std::vector<std::string> gone = {};  // files of the earlier gallery that go
+  };
+  const std::vector<Case> cases = {
+      {"a picture of the user's among the gallery's", true,
+       [](const fs::path&, const fs::path& out) { write_file(out / "webp" / "holiday.webp", "my holiday"); }, 0,
+       {"site/webp/holiday.webp"}, {"site/webp/Quiet.webp"}},
+      {"a planted list of the old kind naming the user's files", false,
+       [](const fs::path&, const fs::path& out) {
+         fs::create_directories(out / "photos");
+         write_file(out / "thesis.tex", "my thesis");
+         write_file(out / "photos" / "a.jpg", "a photo");
+         write_file(out / ".umbra-gallery", "thesis.tex\nphotos\n");
+       },
+       0, {"site/thesis.tex", "site/photos/a.jpg"}},
+      {"a planted list with the true sizes and digests of files that are no gallery's", false,
+       [&](const fs::path& dir, const fs::path& out) {
+         fs::create_directories(out / "photos");
+         write_file(out / "thesis.tex", "my thesis");
+         write_file(out / "photos" / "a.jpg", "a photo");
+         write_file(dir / "outside.html", "beside the folder");
+         write_file(out / ".umbra-gallery", entry(out / "thesis.tex", "thesis.tex") +
+                                                entry(out / "photos" / "a.jpg", "photos/a.jpg") +
+                                                entry(dir / "outside.html", "../outside.html") +
+                                                entry(dir / "outside.html", (dir / "outside.html").string()));
+       },
+       0, {"site/thesis.tex", "site/photos/a.jpg", "outside.html"}},
+      {"a file of the gallery's that the user changed and the new one would write", true,
+       [](const fs::path&, const fs::path& out) { write_file(out / "gallery.css", "my styles"); }, 1,
+       {"site/gallery.css", "site/webp/Quiet.webp", "site/index.html"}},
+      {"a picture of the gallery's that the user changed", true,
+       [](const fs::path&, const fs::path& out) { write_file(out / "webp" / "Quiet.webp", "my picture now"); }, 0,
+       {"site/webp/Quiet.webp"}},
+      {"the pictures' folder made a link to the user's pictures", true,
+       [](const fs::path& dir, const fs::path& out) {
+         fs::rename(out / "webp", dir / "pictures");
+         fs::create_directory_symlink(dir / "pictures", out / "webp");
+       },
+       0, {"pictures/Quiet.webp", "site/webp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path out = dir / "site";
+    if (c.earlierGallery) {
+      std::vector<std::string> allButOne = all_modules();
+      allButOne.pop_back();
+      ASSERT_EQ(gallery({out.string()}, fake_program(dir, allButOne)).status, 0);
+      ASSERT_TRUE(fs::exists(out / "webp" / "Quiet.webp"));
+    } else {
+      fs::create_directory(out);
+    }
+    c.tamper(dir.path(), out);
+    // The new gallery records nothing: every earlier picture is stale.
+    const fs::path allLive = fake_program(dir, all_modules());
+    std::map<std::string, std::string> before;
+    for (const std::string& path : c.kept) {
+      const fs::path file = dir / path;
+      before[path] = fs::is_symlink(file) ? "link to " + fs::read_symlink(file).string() : read_file(file);
+    }
+    const auto all = snapshot(dir.path());
+    const Outcome r = gallery({out.string(), "--force"}, allLive);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const auto& [path, content] : before) {
+      const fs::path file = dir / path;
+      EXPECT_EQ(fs::is_symlink(file) ? "link to " + fs::read_symlink(file).string() : read_file(file), content)
+          << path;
+    }
+    for (const std::string& path : c.gone) EXPECT_FALSE(fs::exists(dir / path)) << path;
+    if (c.status == 0) {
+      EXPECT_TRUE(fs::exists(out / "index.html"));
+      EXPECT_FALSE(fs::exists(out / "webp" / "Melt.webp"));
+    } else {
+      EXPECT_NE(r.err.find("was not written by a gallery"), std::string::npos) << r.err;
+      EXPECT_EQ(snapshot(dir.path()), all);
+    }
+  }
 }
 
 TEST(Gallery, AGalleryThatFailsHalfWayLeavesNothing) {
   TempDir dir;
+  // Recorded, as the program does not hold it: a plug-in that passes a
+  // first look and throws in its 30th Draw, found after the good ones.
   const fs::path program = fake_program(dir, all_modules());
-  // A plug-in without a factory, found after the good ones.
-  const std::string path = std::string(UMBRA_TEST_PLUGIN_DIR) + ":" + UMBRA_TEST_PLUGIN_DIR + "/broken";
+  const std::string path = std::string(UMBRA_TEST_PLUGIN_DIR) + ":" + UMBRA_TEST_PLUGIN_DIR + "/late-throw";
   const std::map<std::string, std::string> env{{"UMBRA_WEB_DIR", program.string()}, {"UMBRA_MODULE_PATH", path}};
 
   const fs::path fresh = dir / "fresh";
   const auto before = snapshot(dir.path());
   Outcome r = run_umbra({"gallery", fresh.string()}, env);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("NoFactory"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "umbra: ThrowLate threw in Draw: misbehaving on purpose\n");
   EXPECT_EQ(snapshot(dir.path()), before);
 
   const fs::path old = dir / "old";
@@ -281,4 +404,27 @@ TEST(Gallery, AGalleryThatFailsHalfWayLeavesNothing) {
   r = run_umbra({"gallery", old.string(), "--force"}, env);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(snapshot(dir.path()), previous);
+}
+
+// Plug-ins that fail to load, or crash, throw, exit or hang when first
+// tried, are each reported in a line and left out; the gallery shows the
+// others.
+TEST(Gallery, PlugInsThatFailWhenTriedAreLeftOut) {
+  TempDir dir;
+  const std::string plugins = UMBRA_TEST_PLUGIN_DIR;
+  const fs::path out = dir / "site";
+  const Outcome r = run_umbra({"gallery", out.string()},
+                              {{"UMBRA_WEB_DIR", fake_program(dir, all_modules()).string()},
+                               {"UMBRA_MODULE_PATH", plugins + ":" + plugins + "/broken:" + plugins + "/misbehaving"},
+                               {"UMBRA_PROBE_TIMEOUT", "1"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.OutLines().back(), (out / "index.html").string());
+  const std::string page = read_file(out / "index.html");
+  for (const std::string& module : all_modules()) EXPECT_FALSE(card_of(page, module).empty()) << module;
+  for (const char* bad : {"NoFactory", "NullFactory", "AbortInfo", "CrashDraw", "CrashStart", "ExitDraw",
+                          "HangDraw", "ThrowFactory"}) {
+    EXPECT_TRUE(card_of(page, bad).empty()) << bad;
+    EXPECT_NE(r.err.find(bad), std::string::npos) << bad << ":\n" << r.err;
+  }
+  EXPECT_EQ(r.ErrLines().size(), 11u) << r.err;
 }

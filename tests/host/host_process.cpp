@@ -46,6 +46,11 @@ fs::path real_module(const std::string& name) { return fs::path(UMBRA_BUILD_MODU
 
 Outcome run_umbra(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                   const fs::path& cwd) {
+  return run_program(UMBRA_BIN, args, env, cwd);
+}
+
+Outcome run_program(const fs::path& program, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env, const fs::path& cwd) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -68,7 +73,7 @@ Outcome run_umbra(const std::vector<std::string>& args, const std::map<std::stri
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argStrings{UMBRA_BIN};
+  std::vector<std::string> argStrings{program.string()};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argStrings) argv.push_back(s.data());

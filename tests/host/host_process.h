@@ -22,6 +22,9 @@ struct Outcome {
 // a variable).
 Outcome run_umbra(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
                   const std::filesystem::path& cwd = {});
+// The same with another copy of the program.
+Outcome run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env = {}, const std::filesystem::path& cwd = {});
 
 std::filesystem::path test_plugin(const std::string& name);
 std::filesystem::path real_module(const std::string& name);

@@ -1,16 +1,22 @@
 // A module folder full of broken plug-ins next to the real ones: `umbra
 // list` still lists every good module and gives each bad file one line,
 // and every command that loads a module fails cleanly on a bad one, by
-// name as a user types it.
+// name as a user types it. The same for plug-ins that load but crash,
+// throw, call exit or hang: the commands that go over every plug-in try
+// each in a process of its own and go on; a command of one module ends in
+// one line naming it, status 1, settings kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host_process.h"
+#include "live_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +99,127 @@ TEST(BrokenPlugins, ARandomRunReportsEachBadFileAndGoesOn) {
   for (const BadFile& bad : kBadFiles)
     EXPECT_NE(r.err.find("umbra: " + bad_file(bad) + ": " + bad.cause), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+}
+
+// tests/host/plugins: each goes wrong in one of the first calls a command
+// makes, in the way its name says, and declares itself randomizable.
+struct Misbehaviour {
+  const char* name;
+  const char* line;  // what a command that tries it says, after "umbra: "
+};
+
+const Misbehaviour kMisbehaving[] = {
+    {"AbortInfo", "AbortInfo crashed in SupplyInfo (Aborted)"},
+    {"CrashConstructor", "CrashConstructor crashed in instantiate_screen_saver (Segmentation fault)"},
+    {"CrashDraw", "CrashDraw crashed in Draw (Segmentation fault)"},
+    {"CrashFactory", "CrashFactory crashed in instantiate_screen_saver (Segmentation fault)"},
+    {"CrashStart", "CrashStart crashed in StartSaver (Segmentation fault)"},
+    {"ExitDraw", "ExitDraw exited in Draw (status "},  // 3, or the sanitizers' own
+    {"HangDraw", "HangDraw hung in Draw (no answer within 1 s)"},
+    {"ThrowFactory", "ThrowFactory threw in instantiate_screen_saver: misbehaving on purpose"},
+    {"ThrowIntStart", "ThrowIntStart threw in StartSaver (an exception of no standard type)"},
+};
+
+const std::string kMisbehavingDir = std::string(UMBRA_TEST_PLUGIN_DIR) + "/misbehaving";
+// A short time for a hang, so that the test does not wait long.
+const std::map<std::string, std::string> kMisbehavingFolder = {{"UMBRA_MODULE_PATH", kMisbehavingDir},
+                                                               {"UMBRA_PROBE_TIMEOUT", "1"}};
+
+void expect_one_line_each(const std::string& err) {
+  for (const Misbehaviour& bad : kMisbehaving)
+    EXPECT_NE(err.find(std::string("umbra: ") + bad.line), std::string::npos) << bad.name << ":\n" << err;
+}
+
+TEST(MisbehavingPlugins, ListShowsEveryGoodModuleAndOneLinePerBadOne) {
+  const Outcome r = run_umbra({"list"}, kMisbehavingFolder);
+  EXPECT_EQ(r.status, 1);
+  // The good lines before and after each bad one, none lost.
+  const std::vector<std::string> modules = real_modules();
+  EXPECT_EQ(r.OutLines().size(), modules.size()) << r.out;
+  for (const std::string& name : modules) EXPECT_NE(r.out.find(name + "\t"), std::string::npos) << name;
+  EXPECT_EQ(r.ErrLines().size(), std::size(kMisbehaving)) << r.err;
+  expect_one_line_each(r.err);
+}
+
+TEST(MisbehavingPlugins, ARandomRunLeavesThemOutAndGoesOn) {
+  std::map<std::string, std::string> env = kMisbehavingFolder;
+  env["DISPLAY"] = "";
+  const Outcome r = run_umbra({"run", "--random"}, env);
+  EXPECT_EQ(r.status, 1);  // no display, once the real modules are chosen
+  expect_one_line_each(r.err);
+  EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+  EXPECT_EQ(r.ErrLines().size(), std::size(kMisbehaving) + 1) << r.err;
+}
+
+// A command of one module ends in one line naming the module and the call,
+// status 1.
+TEST(MisbehavingPlugins, ACommandOfOneModuleEndsInOneLine) {
+  TempDir out;
+  const std::string late = std::string(UMBRA_TEST_PLUGIN_DIR) + "/late-throw:" + UMBRA_TEST_PLUGIN_DIR + "/late-crash";
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  } const cases[] = {
+      {{"trace", "CrashDraw"}, "CrashDraw crashed in Draw (Segmentation fault)"},
+      {{"trace", "CrashConstructor"}, "CrashConstructor crashed in instantiate_screen_saver (Segmentation fault)"},
+      {{"trace", "AbortInfo", "--save"}, "AbortInfo crashed in SupplyInfo (Aborted)"},
+      {{"trace", "ExitDraw"}, "ExitDraw called exit in Draw"},
+      {{"trace", "ThrowFactory"}, "ThrowFactory threw in instantiate_screen_saver: misbehaving on purpose"},
+      {{"settings", "ThrowFactory"}, "ThrowFactory threw in instantiate_screen_saver: misbehaving on purpose"},
+      {{"render", "ThrowIntStart", "-o", (out / "a.webp").string()},
+       "ThrowIntStart threw in StartSaver (an exception of no standard type)"},
+      {{"render", "CrashLate", "--frames", "40", "-o", (out / "b.webp").string()},
+       "CrashLate crashed in Draw (Segmentation fault)"},
+      {{"trace", "ThrowLate", "--frames", "40"}, "ThrowLate threw in Draw: misbehaving on purpose"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const Outcome r = run_umbra(c.args, {{"UMBRA_MODULE_PATH", kMisbehavingDir + ":" + late}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("umbra: ") + c.line + "\n");
+  }
+  EXPECT_FALSE(fs::exists(out / "a.webp"));
+  EXPECT_FALSE(fs::exists(out / "b.webp"));
+}
+
+std::map<std::string, std::string> folder_contents(const fs::path& root) {
+  std::map<std::string, std::string> found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::ifstream in(it->path(), std::ios::binary);
+    std::ostringstream text;
+    if (it->is_regular_file()) text << in.rdbuf();
+    found[fs::relative(it->path(), root).string()] = text.str();
+  }
+  return found;
+}
+
+using MisbehavingLive = LiveTest;
+
+// A live run of a module that crashes or throws in its 30th Draw: one line,
+// status 1, and the stored settings are those from before the run, not its
+// --set.
+TEST_F(MisbehavingLive, AFaultInARunKeepsTheStoredSettings) {
+  const std::string plugins = UMBRA_TEST_PLUGIN_DIR;
+  const std::map<std::string, std::string> env =
+      Env({{"UMBRA_MODULE_PATH", plugins + "/late-crash:" + plugins + "/late-throw"}});
+  struct Case {
+    const char* module;
+    const char* line;
+  } const cases[] = {
+      {"CrashLate", "CrashLate crashed in Draw (Segmentation fault)"},
+      {"ThrowLate", "ThrowLate threw in Draw: misbehaving on purpose"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    ASSERT_EQ(run_umbra({"settings", c.module, "--set", "count=5"}, env).status, 0);
+    const auto stored = folder_contents(ConfigDir());
+    ASSERT_FALSE(stored.empty());
+    const Outcome r = run_umbra({"run", c.module, "--set", "count=9"}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("umbra: ") + c.line + "\n");
+    EXPECT_EQ(folder_contents(ConfigDir()), stored);
+  }
 }
 
 }  // namespace

@@ -142,11 +142,17 @@ TEST_F(SweepOnFaultyModule, AValueSetCannotWriteIsRepeatedThroughTheStore) {
   const std::string options = how.substr(how.find(marker) + marker.size());
   const Outcome again = run("cd " + std::string(dir) + " && UMBRA_CONFIG_DIR=" + store + " UMBRA_MODULE_PATH=" +
                             UMBRA_SWEEP_FAULTY_DIR + " " + UMBRA_BIN + " render Faulty -o out/ --frames 3 " + options +
-                            " >/dev/null 2>&1; echo $?");
+                            " 2>&1 >/dev/null; echo $?");
   std::system(("rm -rf " + std::string(dir)).c_str());
-  const int status = std::atoi(again.out.c_str());
+  // What umbra said, then its status.
+  const std::vector<std::string> said = lines(again.out);
+  ASSERT_FALSE(said.empty());
+  const int status = std::atoi(said.back().c_str());
+  // The program reports a module's crash in a line and ends with status 1.
+  const bool crashed = again.out.find("umbra: Faulty crashed in Draw") != std::string::npos;
   EXPECT_NE(status, 0) << options;
-  EXPECT_NE(status, 1) << "the stored record was not read, or the render failed otherwise: " << options;
+  EXPECT_TRUE(status != 1 || crashed) << "the stored record was not read, or the render failed otherwise: " << options
+                                      << "\n" << again.out;
   EXPECT_NE(status, 2) << "the command line is not accepted: " << options;
 }
 

@@ -1,0 +1,45 @@
+// Plug-ins tried out in a child process before the host relies on them.
+//
+// `list`, `run --random` and `gallery` go over every plug-in they find; one
+// that crashes, calls exit or hangs must not take the others down with it.
+// Each is loaded in a child of its own and made to do what every command
+// asks of a module first: the factory on an empty record, SupplyInfo,
+// SaveState, its panel (StartConfig, StopConfig), StartSaver and a few Draws
+// on a small view on the virtual clock, StopSaver, and its deletion. The
+// child tells its parent over a pipe which call it is in and what it found.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugin/ModuleLookup.h"
+
+namespace umbra {
+
+struct ProbeResult {
+  ModuleFile module;
+  // Empty when the plug-in passed; else the one line why not: the loader's
+  // error ("<file>: has no instantiate_screen_saver"), or "<Name> crashed
+  // in Draw (Segmentation fault)", "<Name> threw in StartSaver: …",
+  // "<Name> exited in instantiate_screen_saver (status 3)", "<Name> hung
+  // in Draw (no answer within 5 s)".
+  std::string error;
+  // What its SupplyInfo said.
+  bool randomizable = false;
+
+  bool ok() const { return error.empty(); }
+};
+
+// How long a child may stay in one call before it counts as hung:
+// $UMBRA_PROBE_TIMEOUT seconds where that is a number from 0.05 to 3600,
+// else 5.
+double probe_timeout_seconds();
+
+// Tries one plug-in. Standard output is flushed first (the child is a
+// copy of this process); the child's standard output goes nowhere.
+ProbeResult probe_module(const ModuleFile& module);
+
+// Tries each, in order; the results are in the same order.
+std::vector<ProbeResult> probe_modules(const std::vector<ModuleFile>& modules);
+
+}  // namespace umbra
