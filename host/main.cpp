@@ -1,6 +1,12 @@
+#include "base/TerminationSignals.h"
 #include "cli/CommandLine.h"
 
-int main(int argc, char** argv) { return umbra::run_command_line(argc, argv); }
+int main(int argc, char** argv) {
+  // A closed pipe is a write error each command reports and cleans up
+  // after, never the silent end of the program.
+  umbra::ignore_broken_pipes();
+  return umbra::run_command_line(argc, argv);
+}
 
 // Read by LeakSanitizer in sanitizer builds, ignored otherwise: the D-Bus
 // connection that SDL's video layer opens lives as long as the process, by
