@@ -1,10 +1,13 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "base/AtomicFile.h"
 #include "commands/Commands.h"
 #include "base/HostError.h"
+#include "base/TerminationSignals.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
 #include "run/OfflineRun.h"
@@ -31,6 +34,9 @@ class TraceToStdout {
 }  // namespace
 
 int trace_command(const TraceOptions& options) {
+  // From before the --png temporary on, a signal ends the trace between two
+  // Draws, and the temporary goes.
+  TerminationSignals signals;
   const ModuleFile file = find_module(options.module);
   const std::unique_ptr<Plugin> plugin = Plugin::Load(file.file, file.name);
   const BMessage defaults = default_record(*plugin);
@@ -49,11 +55,16 @@ int trace_command(const TraceOptions& options) {
   OfflineRun run(setup);
 
   bool pngWritten = true;
+  int pngError = 0;
   {
     TraceToStdout tracing;
     ModuleInstance instance(*plugin, std::move(record), options.seed);
-    run.Run(instance.saver(), [&](int32 draws) { return draws < options.frames; });
-    if (png) pngWritten = write_png(png->stream(), run.view().canvas());
+    // A reader that has gone (`| head`) ends the trace too: what is left
+    // would be written for nobody.
+    run.Run(instance.saver(), [&](int32 draws) {
+      return draws < options.frames && !TerminationSignals::Requested() && !std::ferror(stdout);
+    });
+    if (png) pngWritten = write_png(png->stream(), run.view().canvas(), &pngError);
     run.Stop(instance.saver());
     const BMessage saved = instance.Save();
     if (options.save) {
@@ -61,12 +72,17 @@ int trace_command(const TraceOptions& options) {
       for (const std::string& line : format_record(instance.Info())) trace::line("info %s", line.c_str());
     }
   }
+  errno = 0;
   const bool traceWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int traceError = errno;
+  TerminationSignals::ThrowIfRequested();
+  if (!traceWritten)
+    throw failure(std::string("cannot write the trace to standard output") +
+                  (traceError ? std::string(": ") + std::strerror(traceError) : std::string()));
   if (png) {
-    if (!pngWritten) throw failure("cannot write " + png->target().string() + ": PNG encoding failed");
+    if (!pngWritten) throw failure("cannot write " + png->target().string() + ": " + std::strerror(pngError));
     png->Commit();
   }
-  if (!traceWritten) throw failure("cannot write the trace to standard output");
   return 0;
 }
 
