@@ -35,6 +35,9 @@ struct RenderOptions : OfflineOptions {
   std::filesystem::path out;
   int64 frames = 0;  // output frames
   double fps = 30;
+  // A frame folder that holds other files gets the frames among them
+  // instead of being refused.
+  bool force = false;
 };
 
 // `umbra list`: every module found, its file, and whether it declares

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "base/HostError.h"
+#include "base/TerminationSignals.h"
 
 namespace umbra {
 
@@ -26,7 +27,9 @@ int milliseconds(bigtime_t time) {
 
 }  // namespace
 
-WebpAnimation::WebpAnimation(const std::filesystem::path& file, ViewSize size) : fFile(file), fSize(size) {
+WebpAnimation::WebpAnimation(const std::filesystem::path& file, const FrameOutputSetup& setup)
+    : fFile(file), fSize(setup.size) {
+  const ViewSize size = setup.size;
   WebPAnimEncoderOptions options;
   if (!WebPAnimEncoderOptionsInit(&options)) throw failure("the WebP library does not match its headers");
   options.anim_params.loop_count = 0;  // play forever
@@ -40,15 +43,15 @@ WebpAnimation::~WebpAnimation() {
   if (fEncoder) WebPAnimEncoderDelete(fEncoder);
 }
 
-void WebpAnimation::Add(const Canvas& frame, int64, bigtime_t time) {
-  if (!fError.empty()) return;
+bool WebpAnimation::Add(const Canvas& frame, int64, bigtime_t time) {
+  if (!fError.empty()) return false;
   // Timestamps must grow; two samples within one millisecond share it.
   const int ms = std::max(milliseconds(time), fLastMillisecond + 1);
   WebPConfig config;
   WebPPicture picture;
   if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) {
     fError = "the WebP library does not match its headers";
-    return;
+    return false;
   }
   config.quality = kQuality;
   config.method = kMethod;
@@ -67,6 +70,7 @@ void WebpAnimation::Add(const Canvas& frame, int64, bigtime_t time) {
   WebPPictureFree(&picture);
   fLastMillisecond = ms;
   ++fFrames;
+  return fError.empty();
 }
 
 void WebpAnimation::Finish(bigtime_t end) {
@@ -87,6 +91,7 @@ void WebpAnimation::Finish(bigtime_t end) {
   const size_t written = std::fwrite(data.bytes, 1, size, fFile.stream());
   WebPDataClear(&data);
   if (written != size) throw failure("cannot write " + fFile.target().string() + ": write failed");
+  TerminationSignals::ThrowIfRequested();
   fFile.Commit();
 }
 

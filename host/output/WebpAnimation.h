@@ -14,9 +14,9 @@ namespace umbra {
 
 class WebpAnimation : public FrameSink {
  public:
-  WebpAnimation(const std::filesystem::path& file, ViewSize size);
+  WebpAnimation(const std::filesystem::path& file, const FrameOutputSetup& setup);
   ~WebpAnimation() override;
-  void Add(const Canvas& frame, int64 index, bigtime_t time) override;
+  bool Add(const Canvas& frame, int64 index, bigtime_t time) override;
   void Finish(bigtime_t end) override;
 
  private:

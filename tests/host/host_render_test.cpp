@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,6 +117,77 @@ TEST(Render, FolderGetsNumberedFramesAndMayExistAlready) {
     EXPECT_EQ(p.width, 12);
     EXPECT_EQ(p.height, 9);
   }
+}
+
+// A render into a folder of an earlier render's frames replaces them all:
+// no frame of the longer render before stays.
+TEST(Render, FramesOfAnEarlierRenderAreReplaced) {
+  TempDir dir;
+  const fs::path out = dir / "frames";
+  ASSERT_EQ(run_umbra({"render", "Probe", "--size", "12x9", "--frames", "10", "-o", out.string()}).status, 0);
+  const Outcome r = run_umbra({"render", "Probe", "--size", "16x8", "--frames", "3", "-o", out.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
+  EXPECT_EQ(decode_png(out / "frame-000002.png").width, 16);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frames"});  // no hidden folder left
+}
+
+// What is not a folder of frames is not ours to replace: a folder with any
+// other file in it, and a file where the folder would be. Refused as a
+// mistake on the command line, everything left as it was.
+TEST(Render, AFolderHoldingOtherFilesIsRefused) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> plant;  // into the folder "frames"
+  } cases[] = {
+      {"a file of the user's", [](const fs::path& f) { std::ofstream(f / "notes.txt") << "mine"; }},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f / "frame-000005.png"); }},
+      {"a file named like a frame that is no PNG",
+       [](const fs::path& f) { std::ofstream(f / "frame-000001.png") << "not a picture"; }},
+      {"a link named like a frame",
+       [](const fs::path& f) { fs::create_symlink("/etc/hostname", f / "frame-000007.png"); }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path folder = dir / "frames";
+    ASSERT_EQ(run_umbra({"render", "Probe", "--size", "8x6", "--frames", "2", "-o", folder.string()}).status, 0);
+    c.plant(folder);
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(folder)) before.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    const Outcome r = run_umbra({"render", "Probe", "--size", "8x6", "--frames", "1", "-o", folder.string()});
+    EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
+    ASSERT_FALSE(r.ErrLines().empty()) << c.what;
+    EXPECT_EQ(r.ErrLines()[0].rfind("umbra: " + folder.string() + " holds files that are not frames of a render", 0),
+              0u)
+        << r.ErrLines()[0];
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(folder)) after.push_back(e.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << c.what;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frames"}) << c.what;
+  }
+  TempDir dir;
+  { std::ofstream(dir / "notes") << "mine"; }
+  const Outcome r = run_umbra({"render", "Probe", "--frames", "1", "-o", (dir / "notes").string()});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"notes"});
+}
+
+// A link to a folder: the frames go into the folder it names, and the link
+// stays a link.
+TEST(Render, ALinkToAFolderKeepsPointingAtTheFrames) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  fs::create_directory_symlink("real", dir / "link");
+  const Outcome r = run_umbra({"render", "Probe", "--size", "8x6", "--frames", "2", "-o", (dir / "link").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_TRUE(decode_png(dir / "real" / "frame-000001.png").ok);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link", "real"}));
 }
 
 TEST(Render, DefaultLengthIsFiveSecondsAtThirtyFrames) {
