@@ -5,14 +5,9 @@
 // line naming the file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,8 +18,6 @@
 #include "host_process.h"
 #include "live_x11.h"
 #include "output/ProgramPipe.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -105,65 +98,12 @@ TEST(Interrupt, EarlierFramesStayUntilTheRenderIsDone) {
   EXPECT_EQ(everything_in(out.path()), before);
 }
 
-// `umbra` run from this test with extra variables, its standard output a
-// pipe that is closed at once when `closedOutput`, else kept.
-Outcome run_with(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                 bool closedOutput) {
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-  envStrings.push_back(std::string("UMBRA_MODULE_PATH=") + UMBRA_TEST_PLUGIN_DIR);
-  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-  std::vector<char*> envp, args;
-  for (std::string& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argStrings = argv;
-  for (std::string& s : argStrings) args.push_back(s.data());
-  args.push_back(nullptr);
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(outPipe[1], STDOUT_FILENO);
-    dup2(errPipe[1], STDERR_FILENO);
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, STDIN_FILENO);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (closedOutput) close(outPipe[0]);
-  Outcome outcome;
-  pollfd fds[2] = {{closedOutput ? -1 : outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&outcome.out, &outcome.err};
-  int open = closedOutput ? 1 : 2;
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buffer[65536];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(n));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return outcome;
-}
-
 // `umbra trace … --png FILE | head`: the reader goes, the trace ends with a
 // write error (not SIGPIPE), and the picture's temporary goes too.
 TEST(Interrupt, AClosedStandardOutputEndsTraceWithAnError) {
   TempDir out, store;
-  const Outcome r = run_with({UMBRA_BIN, "trace", "Probe", "--frames", "10000000", "--png", (out / "t.png").string()},
-                             {{"UMBRA_CONFIG_DIR", store.path().string()}}, true);
+  const Outcome r = run_program({UMBRA_BIN, "trace", "Probe", "--frames", "10000000", "--png", (out / "t.png").string()},
+                                {{"UMBRA_CONFIG_DIR", store.path().string()}}, {}, true);
   EXPECT_EQ(r.status, 1) << r.err;
   ASSERT_EQ(r.ErrLines().size(), 1u) << r.err;
   EXPECT_EQ(r.ErrLines()[0], "umbra: cannot write the trace to standard output: Broken pipe");
@@ -176,14 +116,14 @@ TEST(Interrupt, AClosedStandardOutputEndsTraceWithAnError) {
 // machine cannot make such a namespace.
 Outcome on_small_disk(const fs::path& folder, int kib, const std::vector<std::string>& args) {
   const fs::path unshare = find_program("unshare");
-  if (unshare.empty() || run_with({unshare.string(), "-rm", "true"}, {}, false).status != 0) return {};
+  if (unshare.empty() || run_program({unshare.string(), "-rm", "true"}).status != 0) return {};
   std::vector<std::string> argv = {unshare.string(), "-rm", "/bin/sh", "-c",
                                    "mount -t tmpfs -o size=" + std::to_string(kib) +
                                        "k umbra-test \"$1\" || exit 99; d=$1; shift; \"$@\"; s=$?; "
                                        "ls -A \"$d\" | sed 's/^/held: /'; exit $s",
                                    "sh", folder.string(), UMBRA_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_with(argv, {}, false);
+  return run_program(argv);
 }
 
 TEST(Interrupt, AFullDiskIsOneLineNamingTheFile) {
@@ -193,9 +133,13 @@ TEST(Interrupt, AFullDiskIsOneLineNamingTheFile) {
   } cases[] = {
       // One picture larger than the disk.
       {"big.png", {"--size", "4000x4000", "--frames", "1"}},
+      {"clip.webp", {"--size", "320x240", "--frames", "400"}},
       {"frames", {"--size", "320x240", "--frames", "400"}},
+      // ffmpeg says it in its own words, after the file's name.
+      {"clip.mp4", {"--size", "320x240", "--frames", "400"}},
   };
   for (const auto& c : cases) {
+    if (fs::path(c.output).extension() == ".mp4" && find_program("ffmpeg").empty()) continue;
     TempDir dir;
     const fs::path disk = dir / "disk";
     fs::create_directory(disk);

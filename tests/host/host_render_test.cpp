@@ -127,10 +127,7 @@ TEST(Render, FramesOfAnEarlierRenderAreReplaced) {
   ASSERT_EQ(run_umbra({"render", "Probe", "--size", "12x9", "--frames", "10", "-o", out.string()}).status, 0);
   const Outcome r = run_umbra({"render", "Probe", "--size", "16x8", "--frames", "3", "-o", out.string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
+  EXPECT_EQ(entries(out), (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
   EXPECT_EQ(decode_png(out / "frame-000002.png").width, 16);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frames"});  // no hidden folder left
 }
@@ -155,19 +152,14 @@ TEST(Render, AFolderHoldingOtherFilesIsRefused) {
     const fs::path folder = dir / "frames";
     ASSERT_EQ(run_umbra({"render", "Probe", "--size", "8x6", "--frames", "2", "-o", folder.string()}).status, 0);
     c.plant(folder);
-    std::vector<std::string> before;
-    for (const auto& e : fs::directory_iterator(folder)) before.push_back(e.path().filename().string());
-    std::sort(before.begin(), before.end());
+    const std::vector<std::string> before = entries(folder);
     const Outcome r = run_umbra({"render", "Probe", "--size", "8x6", "--frames", "1", "-o", folder.string()});
     EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
     ASSERT_FALSE(r.ErrLines().empty()) << c.what;
     EXPECT_EQ(r.ErrLines()[0].rfind("umbra: " + folder.string() + " holds files that are not frames of a render", 0),
               0u)
         << r.ErrLines()[0];
-    std::vector<std::string> after;
-    for (const auto& e : fs::directory_iterator(folder)) after.push_back(e.path().filename().string());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, before) << c.what;
+    EXPECT_EQ(entries(folder), before) << c.what;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frames"}) << c.what;
   }
   TempDir dir;
@@ -188,6 +180,22 @@ TEST(Render, ALinkToAFolderKeepsPointingAtTheFrames) {
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
   EXPECT_TRUE(decode_png(dir / "real" / "frame-000001.png").ok);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link", "real"}));
+}
+
+// WebP holds at most 16383 pixels a side: a larger view is refused before
+// anything runs, as a mistake on the command line.
+TEST(Render, AViewLargerThanWebpTakesIsRefused) {
+  TempDir dir;
+  const fs::path out = dir / "wide.webp";
+  const Outcome r = run_umbra({"render", "Probe", "--size", "16384x16", "--frames", "1", "-o", out.string()});
+  EXPECT_EQ(r.status, 2) << r.err;
+  ASSERT_FALSE(r.ErrLines().empty());
+  EXPECT_EQ(r.ErrLines()[0], "umbra: cannot write " + out.string() +
+                                 ": 16384x16 is larger than WebP allows (at most 16383 pixels a side)");
+  EXPECT_TRUE(dir.Entries().empty());
+  // The largest it takes works.
+  ASSERT_EQ(run_umbra({"render", "Probe", "--size", "16383x2", "--frames", "2", "-o", out.string()}).status, 0);
+  EXPECT_EQ(decode_webp(out).width, 16383);
 }
 
 TEST(Render, DefaultLengthIsFiveSecondsAtThirtyFrames) {
