@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +65,12 @@ bool begins_as_png(const fs::path& file) {
                    std::memcmp(head, kSignature, sizeof head) == 0;
   close(fd);
   return png;
+}
+
+mode_t folder_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0777 & ~mask;
 }
 
 void sync_folder(const fs::path& folder) {
@@ -139,9 +146,14 @@ FrameFolder::FrameFolder(const fs::path& folder, const FrameOutputSetup& setup) 
       fMadeFolders.insert(fMadeFolders.begin(), *it);
     }
   }
+  // mkdtemp makes a private folder; the frames' folder gets the mode of the
+  // one it replaces, or the usual one.
+  struct stat old;
+  const mode_t mode = exists && stat(fTarget.c_str(), &old) == 0 ? (old.st_mode & 07777) : folder_mode();
   std::string pattern = (fTarget.parent_path() / kWorkPattern).string();
   if (mkdtemp(pattern.data())) {
     fWork = pattern;
+    chmod(fWork.c_str(), mode);
     return;
   }
   const int error = errno;

@@ -2,6 +2,8 @@
 // clock, and that a failed output leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -125,8 +127,14 @@ TEST(Render, FramesOfAnEarlierRenderAreReplaced) {
   TempDir dir;
   const fs::path out = dir / "frames";
   ASSERT_EQ(run_umbra({"render", "Probe", "--size", "12x9", "--frames", "10", "-o", out.string()}).status, 0);
+  // A new folder has the usual mode, one replaced keeps its own.
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(out).permissions()), 0777 & ~mask);
+  fs::permissions(out, static_cast<fs::perms>(0750));
   const Outcome r = run_umbra({"render", "Probe", "--size", "16x8", "--frames", "3", "-o", out.string()});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(static_cast<mode_t>(fs::status(out).permissions()), 0750u);
   EXPECT_EQ(entries(out), (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
   EXPECT_EQ(decode_png(out / "frame-000002.png").width, 16);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frames"});  // no hidden folder left
