@@ -67,7 +67,10 @@ void encode_clip(benchmark::State& state, const char* extension) {
       std::string(extension) == ".mp4" ? umbra::VideoCodec::kH264 : umbra::VideoCodec::kVp9;
   for (auto _ : state) {
     try {
-      umbra::VideoClip clip(file, umbra::ViewSize{kWidth, kHeight}, 30, codec);
+      umbra::FrameOutputSetup setup;
+      setup.size = umbra::ViewSize{kWidth, kHeight};
+      setup.frames = frames;
+      umbra::VideoClip clip(file, setup, codec);
       for (int64 i = 0; i < frames; ++i) clip.Add(looks[static_cast<size_t>((i / hold) % 8)], i, 0);
       clip.Finish(0);
     } catch (const umbra::HostError& e) {

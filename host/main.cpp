@@ -1,9 +1,13 @@
+#include "base/TerminationSignals.h"
 #include "cli/CommandLine.h"
 #include "run/ModuleCall.h"
 
 int main(int argc, char** argv) {
   // A module that crashes ends the program in one line naming it.
   umbra::report_module_crashes();
+  // A closed pipe is a write error each command reports and cleans up
+  // after, never the silent end of the program.
+  umbra::ignore_broken_pipes();
   return umbra::run_command_line(argc, argv);
 }
 

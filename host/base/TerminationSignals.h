@@ -1,7 +1,10 @@
-// SIGINT, SIGTERM and SIGHUP during a live run: not the end of the program
-// but a request to end the run the clean way (the module stops, saves, and
-// its settings are stored).
+// SIGINT, SIGTERM and SIGHUP: not the end of the program but a request to
+// end the command the clean way. A live run stops its module, which saves,
+// and its settings are stored; a command that writes files stops between
+// two frames and leaves nothing behind (no temporary, no partial output).
 #pragma once
+
+#include "base/HostError.h"
 
 namespace umbra {
 
@@ -15,6 +18,20 @@ class TerminationSignals {
 
   // True once one of the signals has arrived.
   static bool Requested();
+  // The first of them that arrived; 0 while none has.
+  static int Signal();
+  // When one has arrived: throws the HostError of an interrupted command,
+  // with status 128 + the signal's number (130, 143, 129), as a shell
+  // reports a program that the signal ended.
+  static void ThrowIfRequested();
 };
+
+// The error ThrowIfRequested throws for `signal`.
+HostError interrupted(int signal);
+
+// SIGPIPE ignored for the whole process: a write into a pipe whose reader
+// has gone fails with EPIPE, for the writer to report and clean up after,
+// instead of ending the program on the spot.
+void ignore_broken_pipes();
 
 }  // namespace umbra

@@ -78,9 +78,7 @@ int gallery_command(const GalleryOptions& options) {
   // Ctrl-C ends the gallery between two modules the clean way: the
   // temporary folder goes and the target stays as it was.
   TerminationSignals signals;
-  auto check_signals = [] {
-    if (TerminationSignals::Requested()) throw failure("gallery interrupted; nothing was written");
-  };
+  auto check_signals = [] { TerminationSignals::ThrowIfRequested(); };
   GalleryFolder folder(options.dir, options.force);
   const std::vector<ModuleFile> found = all_modules();
   if (found.empty()) {

@@ -4,61 +4,56 @@
 #include <optional>
 
 #include "base/HostError.h"
+#include "base/Progress.h"
+#include "base/TerminationSignals.h"
 #include "commands/Command.h"
 #include "commands/OfflineOptions.h"
+#include "commands/RunRecord.h"
 #include "output/FrameSink.h"
 #include "plugin/ModuleInstance.h"
-#include "plugin/ModuleLookup.h"
-#include "run/OfflineRun.h"
 #include "plugin/Plugin.h"
-#include "base/Progress.h"
-#include "commands/RunRecord.h"
+#include "run/OfflineRun.h"
+#include "run/Recording.h"
 
 namespace umbra {
 
 namespace {
 
-// Frame i is the canvas as it is at i / fps seconds of virtual time.
-bigtime_t sample_time(int64 index, double fps) {
-  return static_cast<bigtime_t>(std::llround(static_cast<double>(index) * 1e6 / fps));
-}
-
 struct RenderOptions : OfflineOptions {
   std::filesystem::path out;
   int64 frames = 0;  // output frames
   double fps = 30;
+  // Write a frame folder among files that are not frames of ours.
+  bool force = false;
 };
 
 // Frames sampled on the virtual clock into a file or folder.
 int render_command(const RenderOptions& options) {
+  // From before the first temporary file on, a signal ends the render
+  // between two frames, and the output leaves nothing behind.
+  TerminationSignals signals;
   LoadedModule module = load_module(options.module, RecordBase::kStored, options.sets);
   const OfflineScene scene(options);
-  const int64 count = options.frames;
-  const std::unique_ptr<FrameSink> sink = make_frame_sink(options.out, options.size, count, options.fps);
+  FrameOutputSetup output;
+  output.size = options.size;
+  output.frames = options.frames;
+  output.fps = options.fps;
+  output.force = options.force;
+  const std::unique_ptr<FrameSink> sink = make_frame_sink(options.out, output);
 
   OfflineRun run(scene.setup());
-
-  Progress progress("render " + module.plugin->name(), count);
-  int64 next = 0;
-  // Drawing takes no time, so the canvas as it stands holds for every sample
-  // time up to where the clock moves now; samples inside a long Draw (its
-  // snoozes) are taken as they pass.
-  run.clock().SetObserver([&](bigtime_t, bigtime_t to) {
-    while (next < count && sample_time(next, options.fps) < to) {
-      sink->Add(run.view().canvas(), next, sample_time(next, options.fps));
-      ++next;
-      progress.Update(next);
-    }
-  });
+  Progress progress("render " + module.plugin->name(), options.frames);
+  RecordingPlan plan;
+  plan.frames = options.frames;
+  plan.fps = options.fps;
+  plan.stop = &TerminationSignals::Requested;
+  plan.progress = [&](int64 done) { progress.Update(done); };
   {
     ModuleInstance instance(*module.plugin, std::move(module.record), options.seed);
-    run.Run(instance.saver(), [&](int32) { return next < count; });
-    run.Stop(instance.saver());
-    // SaveState ends every run of a module, though a render keeps no record.
-    instance.Save();
+    record_frames(run, instance.saver(), plan, *sink);
   }
-  run.clock().SetObserver(nullptr);
-  sink->Finish(sample_time(count, options.fps));
+  TerminationSignals::ThrowIfRequested();
+  sink->Finish(frame_time(options.frames, options.fps));
   return 0;
 }
 
@@ -83,6 +78,9 @@ class RenderCommand final : public Command {
     options.Number("--frames", &fFrames, "number of frames instead (default: seconds x fps, rounded up)");
     options.Exclusive("--seconds", "--frames");
     options.Number("--fps", &fOptions.fps, "frames per second (default 30)");
+    options.Flag("--force", &fOptions.force,
+                 "write a folder of frames into a folder that holds other files: the frames of an earlier "
+                 "render are replaced, the other files are kept (default: refuse)");
   }
 
   int Run() override {
@@ -101,9 +99,9 @@ class RenderCommand final : public Command {
       const double s = fSeconds.value_or(kDefaultSeconds);
       if (!std::isfinite(s) || s <= 0 || s > kMaxSeconds)
         throw usage_error("bad --seconds: expected more than 0 and at most 1000000");
-      const double n = std::ceil(s * fps - 1e-9);
-      if (n > static_cast<double>(kMaxFrames)) throw usage_error("too many frames: at most " + std::to_string(kMaxFrames));
-      fOptions.frames = std::max<int64>(1, static_cast<int64>(n));
+      if (s * fps > static_cast<double>(kMaxFrames))
+        throw usage_error("too many frames: at most " + std::to_string(kMaxFrames));
+      fOptions.frames = frame_count(s, fps);
     }
     fOptions.out = fOut;
     return render_command(fOptions);
@@ -122,7 +120,7 @@ class RenderCommand final : public Command {
 extern const CommandSpec kRenderCommand{
     "render", "draw a module on the virtual clock into pictures",
     "umbra render MODULE -o OUT [--size WxH] [--seconds S | --frames N] [--fps F] [--seed S]\n"
-    "                   [--preview] [--set KEY=VALUE]... [--screen FILE] [--input-at S]...",
+    "                   [--preview] [--set KEY=VALUE]... [--screen FILE] [--input-at S]... [--force]",
     false, make_command<RenderCommand>};
 
 }  // namespace umbra

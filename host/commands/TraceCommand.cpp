@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -6,6 +8,7 @@
 #include "commands/Command.h"
 #include "commands/OfflineOptions.h"
 #include "base/HostError.h"
+#include "base/TerminationSignals.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
 #include "run/OfflineRun.h"
@@ -38,6 +41,9 @@ struct TraceOptions : OfflineOptions {
 
 // The draw-call log on standard output.
 int trace_command(const TraceOptions& options) {
+  // From before the --png temporary on, a signal ends the trace between two
+  // Draws, and the temporary goes.
+  TerminationSignals signals;
   LoadedModule module = load_module(options.module, RecordBase::kEmpty, options.sets);
   const OfflineScene scene(options);
   std::unique_ptr<AtomicFile> png;
@@ -46,11 +52,16 @@ int trace_command(const TraceOptions& options) {
   OfflineRun run(scene.setup());
 
   bool pngWritten = true;
+  int pngError = 0;
   {
     TraceToStdout tracing;
     ModuleInstance instance(*module.plugin, std::move(module.record), options.seed);
-    run.Run(instance.saver(), [&](int32 draws) { return draws < options.frames; });
-    if (png) pngWritten = write_png(png->stream(), run.view().canvas());
+    // A reader that has gone (`| head`) ends the trace too: what is left
+    // would be written for nobody.
+    run.Run(instance.saver(), [&](int32 draws) {
+      return draws < options.frames && !TerminationSignals::Requested() && !std::ferror(stdout);
+    });
+    if (png) pngWritten = write_png(png->stream(), run.view().canvas(), &pngError);
     run.Stop(instance.saver());
     const BMessage saved = instance.Save();
     if (options.save) {
@@ -58,12 +69,17 @@ int trace_command(const TraceOptions& options) {
       for (const std::string& line : format_record(instance.Info())) trace::line("info %s", line.c_str());
     }
   }
+  errno = 0;
   const bool traceWritten = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int traceError = errno;
+  TerminationSignals::ThrowIfRequested();
+  if (!traceWritten)
+    throw failure(std::string("cannot write the trace to standard output") +
+                  (traceError ? std::string(": ") + std::strerror(traceError) : std::string()));
   if (png) {
-    if (!pngWritten) throw png->Failure("PNG encoding failed");
+    if (!pngWritten) throw failure("cannot write " + png->target().string() + ": " + std::strerror(pngError));
     png->Commit();
   }
-  if (!traceWritten) throw failure("cannot write the trace to standard output");
   return 0;
 }
 

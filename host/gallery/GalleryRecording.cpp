@@ -1,44 +1,38 @@
 #include "gallery/GalleryRecording.h"
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
+#include "base/TerminationSignals.h"
 #include "output/FrameSink.h"
 #include "plugin/ModuleInstance.h"
 #include "run/OfflineRun.h"
+#include "run/Recording.h"
 #include "run/TraceMute.h"
 
 namespace umbra {
 
 void record_animation(const Plugin& plugin, const RecordingSetup& setup, const std::filesystem::path& out) {
-  const int64 count = std::max<int64>(1, static_cast<int64>(std::ceil(setup.seconds * setup.fps - 1e-9)));
-  auto sample_time = [&](int64 index) {
-    return static_cast<bigtime_t>(std::llround(static_cast<double>(index) * 1e6 / setup.fps));
-  };
-  const std::unique_ptr<FrameSink> sink = make_frame_sink(out, setup.size, count);
+  FrameOutputSetup output;
+  output.size = setup.size;
+  output.frames = frame_count(setup.seconds, setup.fps);
+  output.fps = setup.fps;
+  const std::unique_ptr<FrameSink> sink = make_frame_sink(out, output);
 
   TraceMute mute;
   OfflineRunSetup runSetup;
   runSetup.size = setup.size;
   runSetup.seed = setup.seed;
   OfflineRun run(runSetup);
-  int64 next = 0;
-  // As `umbra render` samples: the canvas as it stands holds until the clock
-  // moves, also inside a long Draw.
-  run.clock().SetObserver([&](bigtime_t, bigtime_t to) {
-    while (next < count && sample_time(next) < to) {
-      sink->Add(run.view().canvas(), next, sample_time(next));
-      ++next;
-    }
-  });
+  RecordingPlan plan;
+  plan.frames = output.frames;
+  plan.fps = setup.fps;
+  plan.stop = &TerminationSignals::Requested;
   {
     ModuleInstance instance(plugin, BMessage(), setup.seed);
-    run.Run(instance.saver(), [&](int32) { return next < count; });
-    run.Stop(instance.saver());
+    record_frames(run, instance.saver(), plan, *sink);
   }
-  run.clock().SetObserver(nullptr);
-  sink->Finish(sample_time(count));
+  TerminationSignals::ThrowIfRequested();
+  sink->Finish(frame_time(output.frames, setup.fps));
 }
 
 }  // namespace umbra

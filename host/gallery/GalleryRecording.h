@@ -19,7 +19,9 @@ struct RecordingSetup {
 };
 
 // Runs the module from an empty record (its defaults) on the virtual clock
-// and writes the frames to `out`. Throws a HostError when it cannot.
+// and writes the frames to `out`, as `umbra render` would. Throws a
+// HostError when it cannot, and the interrupted error once a termination
+// signal has arrived (with nothing left at `out`).
 void record_animation(const Plugin& plugin, const RecordingSetup& setup, const std::filesystem::path& out);
 
 }  // namespace umbra

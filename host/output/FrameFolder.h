@@ -1,32 +1,53 @@
 // A render as a folder of numbered PNG frames: frame-000000.png, …
+//
+// The folder appears whole or not at all: the frames are written into a
+// hidden folder beside it, which takes the folder's place at the end. A
+// folder that holds only frames (of an earlier render) is replaced, so no
+// stale frame stays; one that holds anything else is refused, or with
+// `force` gets the new frames among its other files.
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "base/AtomicFile.h"
 #include "output/FrameSink.h"
 
 namespace umbra {
 
 class FrameFolder : public FrameSink {
  public:
-  // Makes the folder when missing; throws a HostError when it cannot be
-  // made or written.
-  explicit FrameFolder(std::filesystem::path folder);
-  void Add(const Canvas& frame, int64 index, bigtime_t time) override;
+  // Checks the folder and makes the hidden one; throws a HostError when the
+  // folder is refused (status 2) or cannot be written (status 1).
+  FrameFolder(const std::filesystem::path& folder, const FrameOutputSetup& setup);
+  // Unfinished: the hidden folder goes, and folders made for it.
+  ~FrameFolder() override;
+  FrameFolder(const FrameFolder&) = delete;
+  FrameFolder& operator=(const FrameFolder&) = delete;
+
+  bool Add(const Canvas& frame, int64 index, bigtime_t time) override;
   void Finish(bigtime_t end) override;
 
   static std::string FrameName(int64 index);
+  // Whether `entry` is a frame a render writes: a regular file named as
+  // FrameName names them, beginning as a PNG file does.
+  static bool IsFrame(const std::filesystem::directory_entry& entry);
 
  private:
-  std::filesystem::path fFolder;
-  // The next frame's file, opened ahead so that an unwritable folder is
-  // found before the run.
-  std::unique_ptr<AtomicFile> fNext;
+  void Discard();
+  void ReplaceFolder();
+  void MoveFramesIn();
+
+  std::filesystem::path fTarget;
+  std::filesystem::path fWork;  // the hidden folder
+  // Folders made on the way to the target, innermost first.
+  std::vector<std::filesystem::path> fMadeFolders;
+  // The target holds files other than frames (with `force`), or cannot
+  // be replaced: the frames move into it one by one.
+  bool fMerge = false;
   int64 fNextIndex = 0;
   std::string fError;
+  bool fFinished = false;
 };
 
 }  // namespace umbra

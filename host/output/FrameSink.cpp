@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <system_error>
 
-#include "output/FrameFolder.h"
 #include "base/HostError.h"
+#include "output/FrameFolder.h"
 #include "output/StillPng.h"
 #include "output/VideoClip.h"
 #include "output/WebpAnimation.h"
@@ -14,22 +15,48 @@ namespace fs = std::filesystem;
 
 namespace umbra {
 
-std::unique_ptr<FrameSink> make_frame_sink(const fs::path& out, ViewSize size, int64 count, double fps) {
+namespace {
+
+struct OutputKind {
+  const char* extension;  // lower case
+  const char* what;       // for the message about an unknown extension
+  std::unique_ptr<FrameSink> (*make)(const fs::path& file, const FrameOutputSetup& setup);
+};
+
+// Every output a file name can ask for; a name without extension is a
+// folder of frames.
+constexpr OutputKind kOutputs[] = {
+    {".png", "the last frame", [](const fs::path& f, const FrameOutputSetup& s) -> std::unique_ptr<FrameSink> {
+       return std::make_unique<StillPng>(f, s);
+     }},
+    {".webp", "an animation", [](const fs::path& f, const FrameOutputSetup& s) -> std::unique_ptr<FrameSink> {
+       return std::make_unique<WebpAnimation>(f, s);
+     }},
+    {".mp4", "an H.264 video", [](const fs::path& f, const FrameOutputSetup& s) -> std::unique_ptr<FrameSink> {
+       return std::make_unique<VideoClip>(f, s, VideoCodec::kH264);
+     }},
+    {".webm", "a VP9 video", [](const fs::path& f, const FrameOutputSetup& s) -> std::unique_ptr<FrameSink> {
+       return std::make_unique<VideoClip>(f, s, VideoCodec::kVp9);
+     }},
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> make_frame_sink(const fs::path& out, const FrameOutputSetup& setup) {
   const std::string text = out.string();
   std::error_code ec;
   if (text.empty()) throw usage_error("empty output name");
   if (fs::is_directory(out, ec) || text.back() == '/' || !out.has_extension())
-    return std::make_unique<FrameFolder>(out);
+    return std::make_unique<FrameFolder>(out, setup);
   std::string extension = out.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".png") return std::make_unique<StillPng>(out, count);
-  if (extension == ".webp") return std::make_unique<WebpAnimation>(out, size);
-  if (extension == ".mp4") return std::make_unique<VideoClip>(out, size, fps, VideoCodec::kH264);
-  if (extension == ".webm") return std::make_unique<VideoClip>(out, size, fps, VideoCodec::kVp9);
-  throw usage_error("cannot tell what to write from the name " + text +
-                    ": use a .png file (the last frame), a .webp file (an animation), an .mp4 or .webm"
-                    " file (a video) or a folder");
+  std::string known;
+  for (const OutputKind& kind : kOutputs) {
+    if (extension == kind.extension) return kind.make(out, setup);
+    known += std::string(known.empty() ? "" : ", ") + "a " + kind.extension + " file (" + kind.what + ")";
+  }
+  throw usage_error("cannot tell what to write from the name " + text + ": use " + known + " or a folder");
 }
 
 }  // namespace umbra

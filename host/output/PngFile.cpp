@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -37,9 +38,29 @@ Canvas read_png(const std::filesystem::path& file) {
 
 namespace {
 
+// What went wrong, for the one line that reports it.
+struct WriteState {
+  std::FILE* out;
+  int error = 0;
+};
+
+void write_data(png_structp png, png_bytep data, size_t length) {
+  WriteState* state = static_cast<WriteState*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, state->out) != length) {
+    state->error = errno ? errno : EIO;
+    png_error(png, "write failed");
+  }
+}
+
+void flush_data(png_structp) {}
+
+// libpng's own handlers print to standard error; the caller says it once.
+[[noreturn]] void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void on_warning(png_structp, png_const_charp) {}
+
 // Kept free of C++ objects: libpng reports errors by longjmp.
-bool write_rows(std::FILE* out, png_uint_32 width, png_uint_32 height, const pixel_t* pixels) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool write_rows(WriteState* state, png_uint_32 width, png_uint_32 height, const pixel_t* pixels) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -50,7 +71,7 @@ bool write_rows(std::FILE* out, png_uint_32 width, png_uint_32 height, const pix
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, out);
+  png_set_write_fn(png, state, write_data, flush_data);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -66,11 +87,15 @@ bool write_rows(std::FILE* out, png_uint_32 width, png_uint_32 height, const pix
 
 }  // namespace
 
-bool write_png(std::FILE* out, const Canvas& canvas) {
-  if (!write_rows(out, static_cast<png_uint_32>(canvas.width()), static_cast<png_uint_32>(canvas.height()),
-                  canvas.pixels()))
-    return false;
-  return std::ferror(out) == 0;
+bool write_png(std::FILE* out, const Canvas& canvas, int* error) {
+  WriteState state{out};
+  errno = 0;
+  const bool written = write_rows(&state, static_cast<png_uint_32>(canvas.width()),
+                                  static_cast<png_uint_32>(canvas.height()), canvas.pixels());
+  if (written && std::ferror(out) == 0) return true;
+  // A failed write says why; libpng failing by itself can only be memory.
+  if (error) *error = state.error ? state.error : std::ferror(out) ? (errno ? errno : EIO) : ENOMEM;
+  return false;
 }
 
 }  // namespace umbra

@@ -13,7 +13,9 @@ namespace umbra {
 Canvas read_png(const std::filesystem::path& file);
 
 // Writes the canvas as an 8-bit RGB PNG: what a screenshot would show.
-// False when libpng or the stream fails.
-bool write_png(std::FILE* out, const Canvas& canvas);
+// False when libpng or the stream fails, with the errno value of the cause
+// in `*error` when given (ENOSPC for a full disk; ENOMEM when libpng ran out
+// of memory). The stream's buffer may still hold the end: check its flush.
+bool write_png(std::FILE* out, const Canvas& canvas, int* error = nullptr);
 
 }  // namespace umbra

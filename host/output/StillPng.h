@@ -10,15 +10,15 @@ namespace umbra {
 
 class StillPng : public FrameSink {
  public:
-  StillPng(const std::filesystem::path& file, int64 count);
-  void Add(const Canvas& frame, int64 index, bigtime_t time) override;
+  StillPng(const std::filesystem::path& file, const FrameOutputSetup& setup);
+  bool Add(const Canvas& frame, int64 index, bigtime_t time) override;
   void Finish(bigtime_t end) override;
 
  private:
   AtomicFile fFile;
   int64 fCount;
   bool fWritten = false;
-  bool fFailed = false;
+  int fError = 0;  // errno of a failed write
 };
 
 }  // namespace umbra

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/HostError.h"
+#include "base/TerminationSignals.h"
 #include "output/Yuv420.h"
 
 namespace umbra {
@@ -30,7 +31,26 @@ std::vector<std::string> codec_arguments(VideoCodec codec) {
   return {};
 }
 
+const char* codec_name(VideoCodec codec) { return codec == VideoCodec::kH264 ? "H.264" : "VP9"; }
+
+// The frame size, refused before anything starts when the codec cannot take it.
+ViewSize checked_frame_size(const std::filesystem::path& file, ViewSize view, VideoCodec codec) {
+  const ViewSize frame = VideoClip::FrameSize(view, codec);
+  if (!VideoClip::CodecTakes(frame, codec))
+    throw usage_error("cannot write " + file.string() + ": " + std::to_string(view.width) + "x" +
+                      std::to_string(view.height) + " is larger than " + codec_name(codec) +
+                      " allows (at most 8192x4352 pixels, its level 6.2)");
+  return frame;
+}
+
 }  // namespace
+
+bool VideoClip::CodecTakes(ViewSize frame, VideoCodec codec) {
+  const int64 width = frame.width, height = frame.height;
+  if (width > 16384 || height > 16384) return false;
+  if (codec == VideoCodec::kH264) return ((width + 15) / 16) * ((height + 15) / 16) <= 139264;
+  return width * height <= 35651584;
+}
 
 ViewSize VideoClip::FrameSize(ViewSize view, VideoCodec codec) {
   if (codec != VideoCodec::kH264) return view;
@@ -61,8 +81,9 @@ std::string VideoClip::RateText(double fps) {
   return std::to_string(p1) + "/" + std::to_string(q1);
 }
 
-VideoClip::VideoClip(const std::filesystem::path& file, ViewSize size, double fps, VideoCodec codec)
-    : fFile(file), fFrameSize(FrameSize(size, codec)) {
+VideoClip::VideoClip(const std::filesystem::path& file, const FrameOutputSetup& setup, VideoCodec codec)
+    : fFrameSize(checked_frame_size(file, setup.size, codec)), fFile(file) {
+  const double fps = setup.fps;
   const std::filesystem::path ffmpeg = find_program("ffmpeg");
   if (ffmpeg.empty())
     throw failure("cannot write " + file.string() + ": video needs the ffmpeg program, which is not on PATH" +
@@ -82,8 +103,8 @@ VideoClip::VideoClip(const std::filesystem::path& file, ViewSize size, double fp
 
 VideoClip::~VideoClip() = default;
 
-void VideoClip::Add(const Canvas& frame, int64, bigtime_t) {
-  if (fBroken) return;
+bool VideoClip::Add(const Canvas& frame, int64, bigtime_t) {
+  if (fBroken) return false;
   const size_t pixels = static_cast<size_t>(frame.width()) * static_cast<size_t>(frame.height());
   // Most modules leave the picture alone for many frames at a time.
   const bool same = fLastPixels.size() == pixels &&
@@ -94,13 +115,16 @@ void VideoClip::Add(const Canvas& frame, int64, bigtime_t) {
   }
   if (!fProgram->Write(fLastFrame.data(), fLastFrame.size())) {
     fBroken = true;
-    return;
+    return false;
   }
   ++fFrames;
+  return true;
 }
 
 void VideoClip::Finish(bigtime_t) {
   const std::string outcome = fProgram->Finish();
+  // Ctrl-C reaches ffmpeg too, which then fails: the signal is the news.
+  TerminationSignals::ThrowIfRequested();
   if (!outcome.empty()) throw failure("cannot write " + fFile.target().string() + ": " + outcome);
   if (fBroken) throw failure("cannot write " + fFile.target().string() + ": ffmpeg stopped reading the frames");
   if (fFrames == 0) throw failure("cannot write " + fFile.target().string() + ": no frames");

@@ -25,24 +25,32 @@ enum class VideoCodec {
 class VideoClip : public FrameSink {
  public:
   // Starts ffmpeg at once, so that a machine without it is told before
-  // anything runs: a HostError (status 1) saying how to install it.
-  VideoClip(const std::filesystem::path& file, ViewSize size, double fps, VideoCodec codec);
+  // anything runs: a HostError (status 1) saying how to install it. A frame
+  // larger than the codec defines is a usage error, raised before that.
+  VideoClip(const std::filesystem::path& file, const FrameOutputSetup& setup, VideoCodec codec);
   ~VideoClip() override;
-  void Add(const Canvas& frame, int64 index, bigtime_t time) override;
+  bool Add(const Canvas& frame, int64 index, bigtime_t time) override;
   void Finish(bigtime_t end) override;
 
   // The frame size of the clip: H.264 in 4:2:0 needs even sides, so an odd
   // side gets one black row or column more (at the right, at the bottom).
   static ViewSize FrameSize(ViewSize view, VideoCodec codec);
+  // Whether the codec's highest level (6.2, in both) defines frames of
+  // this size: H.264 at most 139264 macroblocks, VP9 at most 35651584
+  // pixels, 8192 x 4352 in both. Players refuse larger clips, and the
+  // encoders need memory in proportion (VP9 over 100 bytes a pixel).
+  static bool CodecTakes(ViewSize frame, VideoCodec codec);
   // The frame rate as ffmpeg reads it: a whole number, or the fraction
   // nearest to `fps` ("30000/1001").
   static std::string RateText(double fps);
 
  private:
-  // Declared first so that it goes last: ffmpeg has been reaped before the
-  // unfinished file is removed.
-  AtomicFile fFile;
+  // First, so that a size the codec cannot take is refused before the
+  // temporary file is made.
   ViewSize fFrameSize;
+  // Before the program, so that it goes after it: ffmpeg has been reaped
+  // before the unfinished file is removed.
+  AtomicFile fFile;
   std::unique_ptr<ProgramPipe> fProgram;
   // The last frame as it came and as it went.
   std::vector<pixel_t> fLastPixels;

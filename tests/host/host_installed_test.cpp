@@ -28,16 +28,16 @@ fs::path install_copy(const TempDir& dir) {
 TEST(InstalledProgram, SearchesNoModuleOfTheBuildTree) {
   TempDir dir;
   const fs::path umbra = install_copy(dir);
-  const Outcome copy = run_program(umbra, {"list"}, {{"UMBRA_MODULE_PATH", ""}});
+  const Outcome copy = run_program({umbra.string(), "list"}, {{"UMBRA_MODULE_PATH", ""}});
   EXPECT_EQ(copy.out, "");
   EXPECT_NE(copy.err.find("no modules found"), std::string::npos) << copy.err;
   EXPECT_EQ(copy.err.find(UMBRA_BUILD_MODULE_DIR), std::string::npos) << copy.err;
   // An unknown module is the command's mistake.
-  EXPECT_EQ(run_program(umbra, {"trace", "Melt"}, {{"UMBRA_MODULE_PATH", ""}}).status, 2);
+  EXPECT_EQ(run_program({umbra.string(), "trace", "Melt"}, {{"UMBRA_MODULE_PATH", ""}}).status, 2);
 
   // The build's program, also through a link from elsewhere.
   fs::create_symlink(UMBRA_BIN, dir / "link");
-  const Outcome own = run_program(dir / "link", {"list"}, {{"UMBRA_MODULE_PATH", ""}});
+  const Outcome own = run_program({(dir / "link").string(), "list"}, {{"UMBRA_MODULE_PATH", ""}});
   EXPECT_EQ(own.status, 0) << own.err;
   EXPECT_NE(own.out.find(std::string("Melt\t") + UMBRA_BUILD_MODULE_DIR + "/Melt.so\t"), std::string::npos)
       << own.out;
@@ -46,7 +46,7 @@ TEST(InstalledProgram, SearchesNoModuleOfTheBuildTree) {
 TEST(InstalledProgram, SearchesNoWebProgramOfTheBuildTree) {
   TempDir dir;
   const fs::path umbra = install_copy(dir);
-  const Outcome r = run_program(umbra, {"gallery", (dir / "site").string()}, {{"UMBRA_WEB_DIR", ""}});
+  const Outcome r = run_program({umbra.string(), "gallery", (dir / "site").string()}, {{"UMBRA_WEB_DIR", ""}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("no WebAssembly program"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find((kBuild / "web").string()), std::string::npos) << r.err;

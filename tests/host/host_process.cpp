@@ -46,11 +46,13 @@ fs::path real_module(const std::string& name) { return fs::path(UMBRA_BUILD_MODU
 
 Outcome run_umbra(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                   const fs::path& cwd) {
-  return run_program(UMBRA_BIN, args, env, cwd);
+  std::vector<std::string> argv{UMBRA_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv, env, cwd);
 }
 
-Outcome run_program(const fs::path& program, const std::vector<std::string>& args,
-                    const std::map<std::string, std::string>& env, const fs::path& cwd) {
+Outcome run_program(const std::vector<std::string>& argStrings, const std::map<std::string, std::string>& env,
+                    const fs::path& cwd, bool closedStdout) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -73,10 +75,9 @@ Outcome run_program(const fs::path& program, const std::vector<std::string>& arg
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argStrings{program.string()};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<std::string> argCopies = argStrings;
   std::vector<char*> argv;
-  for (auto& s : argStrings) argv.push_back(s.data());
+  for (auto& s : argCopies) argv.push_back(s.data());
   argv.push_back(nullptr);
 
   int outPipe[2], errPipe[2];
@@ -94,10 +95,11 @@ Outcome run_program(const fs::path& program, const std::vector<std::string>& arg
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (closedStdout) close(outPipe[0]);
   Outcome outcome;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{closedStdout ? -1 : outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
-  int open = 2;
+  int open = closedStdout ? 1 : 2;
   while (open > 0) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -134,9 +136,11 @@ TempDir::~TempDir() {
   fs::remove_all(fPath, ec);
 }
 
-std::vector<std::string> TempDir::Entries() const {
+std::vector<std::string> TempDir::Entries() const { return entries(fPath); }
+
+std::vector<std::string> entries(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fPath)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

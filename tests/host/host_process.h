@@ -22,9 +22,13 @@ struct Outcome {
 // a variable).
 Outcome run_umbra(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
                   const std::filesystem::path& cwd = {});
-// The same with another copy of the program.
-Outcome run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                    const std::map<std::string, std::string>& env = {}, const std::filesystem::path& cwd = {});
+// Any program (argv[0] a path) with the environment run_umbra gives; with
+// `closedStdout` its standard output is a pipe whose reader has gone.
+Outcome run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+                    const std::filesystem::path& cwd = {}, bool closedStdout = false);
+
+// Names of the entries of `folder`, sorted.
+std::vector<std::string> entries(const std::filesystem::path& folder);
 
 std::filesystem::path test_plugin(const std::string& name);
 std::filesystem::path real_module(const std::string& name);

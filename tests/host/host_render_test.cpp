@@ -2,9 +2,12 @@
 // clock, and that a failed output leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,6 +119,91 @@ TEST(Render, FolderGetsNumberedFramesAndMayExistAlready) {
     EXPECT_EQ(p.width, 12);
     EXPECT_EQ(p.height, 9);
   }
+}
+
+// A render into a folder of an earlier render's frames replaces them all:
+// no frame of the longer render before stays.
+TEST(Render, FramesOfAnEarlierRenderAreReplaced) {
+  TempDir dir;
+  const fs::path out = dir / "frames";
+  ASSERT_EQ(run_umbra({"render", "Probe", "--size", "12x9", "--frames", "10", "-o", out.string()}).status, 0);
+  // A new folder has the usual mode, one replaced keeps its own.
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(out).permissions()), 0777 & ~mask);
+  fs::permissions(out, static_cast<fs::perms>(0750));
+  const Outcome r = run_umbra({"render", "Probe", "--size", "16x8", "--frames", "3", "-o", out.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(static_cast<mode_t>(fs::status(out).permissions()), 0750u);
+  EXPECT_EQ(entries(out), (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
+  EXPECT_EQ(decode_png(out / "frame-000002.png").width, 16);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frames"});  // no hidden folder left
+}
+
+// What is not a folder of frames is not ours to replace: a folder with any
+// other file in it, and a file where the folder would be. Refused as a
+// mistake on the command line, everything left as it was.
+TEST(Render, AFolderHoldingOtherFilesIsRefused) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> plant;  // into the folder "frames"
+  } cases[] = {
+      {"a file of the user's", [](const fs::path& f) { std::ofstream(f / "notes.txt") << "mine"; }},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f / "frame-000005.png"); }},
+      {"a file named like a frame that is no PNG",
+       [](const fs::path& f) { std::ofstream(f / "frame-000001.png") << "not a picture"; }},
+      {"a link named like a frame",
+       [](const fs::path& f) { fs::create_symlink("/etc/hostname", f / "frame-000007.png"); }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path folder = dir / "frames";
+    ASSERT_EQ(run_umbra({"render", "Probe", "--size", "8x6", "--frames", "2", "-o", folder.string()}).status, 0);
+    c.plant(folder);
+    const std::vector<std::string> before = entries(folder);
+    const Outcome r = run_umbra({"render", "Probe", "--size", "8x6", "--frames", "1", "-o", folder.string()});
+    EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
+    ASSERT_FALSE(r.ErrLines().empty()) << c.what;
+    EXPECT_EQ(r.ErrLines()[0].rfind("umbra: " + folder.string() + " holds files that are not frames of a render", 0),
+              0u)
+        << r.ErrLines()[0];
+    EXPECT_EQ(entries(folder), before) << c.what;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"frames"}) << c.what;
+  }
+  TempDir dir;
+  { std::ofstream(dir / "notes") << "mine"; }
+  const Outcome r = run_umbra({"render", "Probe", "--frames", "1", "-o", (dir / "notes").string()});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"notes"});
+}
+
+// A link to a folder: the frames go into the folder it names, and the link
+// stays a link.
+TEST(Render, ALinkToAFolderKeepsPointingAtTheFrames) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  fs::create_directory_symlink("real", dir / "link");
+  const Outcome r = run_umbra({"render", "Probe", "--size", "8x6", "--frames", "2", "-o", (dir / "link").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_TRUE(decode_png(dir / "real" / "frame-000001.png").ok);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link", "real"}));
+}
+
+// WebP holds at most 16383 pixels a side: a larger view is refused before
+// anything runs, as a mistake on the command line.
+TEST(Render, AViewLargerThanWebpTakesIsRefused) {
+  TempDir dir;
+  const fs::path out = dir / "wide.webp";
+  const Outcome r = run_umbra({"render", "Probe", "--size", "16384x16", "--frames", "1", "-o", out.string()});
+  EXPECT_EQ(r.status, 2) << r.err;
+  ASSERT_FALSE(r.ErrLines().empty());
+  EXPECT_EQ(r.ErrLines()[0], "umbra: cannot write " + out.string() +
+                                 ": 16384x16 is larger than WebP allows (at most 16383 pixels a side)");
+  EXPECT_TRUE(dir.Entries().empty());
+  // The largest it takes works.
+  ASSERT_EQ(run_umbra({"render", "Probe", "--size", "16383x2", "--frames", "2", "-o", out.string()}).status, 0);
+  EXPECT_EQ(decode_webp(out).width, 16383);
 }
 
 TEST(Render, DefaultLengthIsFiveSecondsAtThirtyFrames) {

@@ -3,8 +3,11 @@
 // or cannot start, leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +15,13 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "output/ProgramPipe.h"
 #include "host_picture.h"
 #include "host_process.h"
+#include "live_x11.h"
 
 namespace fs = std::filesystem;
 
@@ -253,6 +258,57 @@ TEST(Video, AFullDiskLeavesNothingBehind) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("ffmpeg"), std::string::npos) << r.err;
   EXPECT_TRUE(out.Entries().empty());
+}
+
+// A signal stops the encoder too: ffmpeg (here a stand-in that ignores the
+// signals and would read on for ever) is gone when `umbra` has ended, and
+// so is the clip's temporary.
+TEST(Video, ASignalStopsTheEncoderAndLeavesNothing) {
+  TempDir out, store, side;
+  const fs::path pidFile = side / "ffmpeg.pid";
+  const FakeFfmpeg fake("echo $$ > " + pidFile.string() + "\ntrap '' INT TERM HUP\nexec cat >/dev/null");
+  std::map<std::string, std::string> env = fake.Env();
+  env["UMBRA_CONFIG_DIR"] = store.path().string();
+  UmbraProcess umbra({"render", "Probe", "--size", "64x48", "--frames", "10000000", "-o", (out / "x.mp4").string()},
+                     env);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(pidFile) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::ifstream in(pidFile);
+  pid_t encoder = 0;
+  ASSERT_TRUE(in >> encoder);
+  umbra.Signal(SIGTERM);
+  const std::optional<Outcome> r = umbra.Wait(std::chrono::seconds(20));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 143) << r->err;
+  EXPECT_EQ(r->ErrLines(), std::vector<std::string>{"umbra: interrupted by SIGTERM"});
+  EXPECT_EQ(kill(encoder, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_TRUE(out.Entries().empty());
+}
+
+// A frame larger than the codec's highest level defines is refused before
+// ffmpeg starts, as a mistake on the command line.
+TEST(Video, FramesLargerThanTheCodecTakesAreRefused) {
+  const struct {
+    const char* name;
+    const char* size;
+  } cases[] = {
+      {"a.mp4", "8208x4352"},    // 513 x 272 macroblocks
+      {"b.webm", "8192x4353"},   // a row more than 8192 x 4352
+      {"c.mp4", "16384x16384"},  // the largest view
+  };
+  for (const auto& c : cases) {
+    TempDir out;
+    const Outcome r = run_umbra({"render", "Probe", "--size", c.size, "--frames", "1", "-o", (out / c.name).string()});
+    EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+    ASSERT_FALSE(r.ErrLines().empty());
+    EXPECT_EQ(r.ErrLines()[0].rfind("umbra: cannot write " + (out / c.name).string() + ": " + c.size + " is larger than ", 0),
+              0u)
+        << r.ErrLines()[0];
+    EXPECT_TRUE(out.Entries().empty()) << c.name;
+  }
 }
 
 }  // namespace
