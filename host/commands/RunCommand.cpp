@@ -175,7 +175,9 @@ int run_command(const RunOptions& options) {
 
   SettingsKeeper settings;
   ModuleOrder order(plugins.size());
-  const bigtime_t limit = options.random ? static_cast<bigtime_t>(std::llround(options.switchAfter * 1e6)) : 0;
+  // At least a microsecond: a limit of 0 would mean none at all.
+  const bigtime_t limit =
+      options.random ? std::max<bigtime_t>(1, static_cast<bigtime_t>(std::llround(options.switchAfter * 1e6))) : 0;
   for (;;) {
     const Plugin& plugin = *plugins[options.random ? order.Next() : 0];
     bool keep = true;
@@ -190,7 +192,7 @@ int run_command(const RunOptions& options) {
       ending = run.Run(instance.saver(), limit);
       if (keep) settings.Store(plugin, instance.Save(), options.sets);
     }
-    if (ending == LiveEnding::kQuit || !options.random) break;
+    if (ending == LiveEnding::kQuit || !options.random || TerminationSignals::Requested()) break;
   }
   std::fflush(stdout);
   return settings.Failed() ? 1 : 0;

@@ -68,19 +68,23 @@ LiveEnding RealTimeRun::Run(BScreenSaver& saver, bigtime_t limit) {
     int32 frame = 0;
     bool resize = false;
     for (;;) {
-      // Until the next Draw is due, look after the display.
-      bigtime_t now = LiveClock::Now();
-      while (!fEnded) {
+      // Until the next Draw is due, look after the display. Signals and
+      // input are read before any deadline is acted on, also when it has
+      // passed already (a Draw or a start that took longer than the run
+      // may last): else a run could end on time again and again, unheard.
+      for (;;) {
+        bigtime_t now = LiveClock::Now();
+        bigtime_t wait = std::clamp<bigtime_t>(start - now, 0, LiveClock::kSlice);
+        if (deadline > 0) wait = std::min(wait, std::max<bigtime_t>(0, deadline - now));
+        Service(wait);
+        if (fEnded) break;
+        now = LiveClock::Now();
         if (deadline > 0 && now >= deadline) {
           End(LiveEnding::kTimeUp);
           break;
         }
         if ((resize = ResizeDue(now))) break;
         if (now >= start) break;
-        bigtime_t wait = std::min(start - now, LiveClock::kSlice);
-        if (deadline > 0) wait = std::min(wait, deadline - now);
-        Service(wait);
-        now = LiveClock::Now();
       }
       if (fEnded || resize) break;
       view->Draw(saver, frame);
