@@ -122,6 +122,16 @@ class SettingsKeeper {
 
 std::string window_title(const std::string& module) { return "Umbra: " + module; }
 
+// The line a random run prints as each module starts. What a run prints (the
+// modules print too) is a courtesy to whoever reads it: once standard output
+// fails (its reader gone), the run goes on without it, and that is no
+// failure of the run.
+void say_running(const std::string& module) {
+  if (std::ferror(stdout)) return;
+  std::printf("running %s\n", module.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int run_command(const RunOptions& options) {
@@ -182,10 +192,7 @@ int run_command(const RunOptions& options) {
     const Plugin& plugin = *plugins[options.random ? order.Next() : 0];
     bool keep = true;
     BMessage record = settings.Record(plugin, options.sets, &keep);
-    if (options.random) {
-      std::printf("running %s\n", plugin.name().c_str());
-      std::fflush(stdout);
-    }
+    if (options.random) say_running(plugin.name());
     LiveEnding ending;
     {
       ModuleInstance instance(plugin, std::move(record));
@@ -195,6 +202,7 @@ int run_command(const RunOptions& options) {
     if (ending == LiveEnding::kQuit || !options.random || TerminationSignals::Requested()) break;
   }
   std::fflush(stdout);
+  std::clearerr(stdout);
   return settings.Failed() ? 1 : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "live/RealTimeRun.h"
 
+#include <signal.h>
+
 #include <algorithm>
 
 #include "Screen.h"
@@ -29,6 +31,10 @@ RealTimeRun::RealTimeRun(const RealTimeRunSetup& setup)
   }
   fHavePointer = fSetup.display->PointerPosition(&fPointerX, &fPointerY);
   set_clock(&fClock);
+  // A standard output nobody reads any more (`| head -1`) must not end the
+  // run, nor the program on its way out after it: writes to it fail and
+  // say so instead.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 RealTimeRun::~RealTimeRun() {

@@ -48,7 +48,8 @@ enum class LiveEnding {
 
 class RealTimeRun {
  public:
-  // Installs the live clock; the display must outlive the run.
+  // Installs the live clock and ignores SIGPIPE from here on; the display
+  // must outlive the run.
   explicit RealTimeRun(const RealTimeRunSetup& setup);
   // Puts the real clock back and withdraws the screen picture.
   ~RealTimeRun();

@@ -234,6 +234,37 @@ TEST_F(LiveRun, NextKeyStartsTheNextModuleOfARandomRun) {
   EXPECT_EQ(modules_run(*outcome).size(), 2u) << outcome->out;
 }
 
+TEST_F(LiveRun, AClosedStandardOutputNeverEndsARun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* line;  // what it prints
+  };
+  const Case cases[] = {
+      {"a random run's lines", {"run", "--random", "--switch-after", "1", "--size", "160x120"}, "running "},
+      {"a module's own lines", with({"run", "Probe", "--size", "160x120"}, {"--set", "chatty=true", "--set", "delay=1000"}),
+       "probe frame"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(ConfigDir());
+    UmbraProcess umbra(c.args, Env());
+    const auto until = SteadyClock::now() + 5s;
+    while (umbra.Out().find(c.line) == std::string::npos && SteadyClock::now() < until)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_NE(umbra.Out().find(c.line), std::string::npos) << umbra.Out();
+    // As `| head -1` does; the run prints on (a module switch a second).
+    umbra.CloseOut();
+    const std::optional<Outcome> early = umbra.Wait(2500ms);
+    ASSERT_FALSE(early) << "ended with status " << early->status << ": " << early->err;
+    umbra.Signal(SIGTERM);
+    const std::optional<Outcome> outcome = umbra.Wait(3s);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, 0) << outcome->err;
+    EXPECT_EQ(outcome->err, "");
+  }
+}
+
 // A random run of modules whose every Draw outlasts their turn: each turn is
 // over before the run would look at its display, turn after turn.
 class LiveRandomStall : public LiveTest {
