@@ -2,6 +2,8 @@
 // own (LiveWindow) or another program's window (ForeignWindow).
 #pragma once
 
+#include <functional>
+
 #include "Canvas.h"
 #include "SupportDefs.h"
 #include "base/ViewSize.h"
@@ -27,8 +29,10 @@ class LiveDisplay {
   // The client area now, in pixels.
   virtual ViewSize Size() const = 0;
   // Shows the picture over the whole client area: as it is when the sizes
-  // match, else scaled to fit, keeping its shape, on black.
-  virtual void Show(const Canvas& picture) = 0;
+  // match, else scaled to fit, keeping its shape, on black. It goes out a
+  // band of rows at a time, asking `stop` between bands; once that says
+  // true the rest stays as it was (the run is ending: nobody waits for it).
+  virtual void Show(const Canvas& picture, const std::function<bool()>& stop) = 0;
   // Takes the events that have arrived, first waiting up to `wait` µs for
   // one, and adds what they say to `events`. Never waits longer than asked.
   virtual void Pump(bigtime_t wait, DisplayEvents* events) = 0;

@@ -26,8 +26,9 @@ RealTimeRun::RealTimeRun(const RealTimeRunSetup& setup)
   const double rate = std::clamp(fSetup.display->RefreshRate(), 1.0, 1000.0);
   fFrameInterval = static_cast<bigtime_t>(1000000.0 / rate);
   if (fSetup.preview) {
-    fPreviewScreen = std::make_unique<Canvas>(
-        fSetup.screen ? *fSetup.screen : builtin_screen_picture(kPreviewScreenWidth, kPreviewScreenHeight));
+    if (!fSetup.screen)
+      fBuiltinScreen = std::make_unique<Canvas>(builtin_screen_picture(kPreviewScreenWidth, kPreviewScreenHeight));
+    fPreviewScreen = fSetup.screen ? fSetup.screen : fBuiltinScreen.get();
   }
   fHavePointer = fSetup.display->PointerPosition(&fPointerX, &fPointerY);
   set_clock(&fClock);
@@ -46,11 +47,12 @@ std::unique_ptr<SaverView> RealTimeRun::MakeView(ViewSize size) {
   std::unique_ptr<SaverView> view;
   if (fPreviewScreen) {
     view = std::make_unique<SaverView>(size.width, size.height, *fPreviewScreen);
-    set_screen_picture(fPreviewScreen.get());
+    set_screen_picture(fPreviewScreen);
   } else {
-    // The screen of a full-size run is the view itself, as it starts out.
-    view = std::make_unique<SaverView>(size.width, size.height,
-                                       fSetup.screen ? *fSetup.screen : builtin_screen_picture(size.width, size.height));
+    // The screen of a full-size run is the view itself, as it starts out;
+    // the view paints the built-in picture itself, with no copy of its size.
+    view = fSetup.screen ? std::make_unique<SaverView>(size.width, size.height, *fSetup.screen)
+                         : std::make_unique<SaverView>(size.width, size.height);
     set_screen_picture(&view->canvas());
   }
   view->view().SetWindow(&fWindow);
@@ -161,7 +163,8 @@ void RealTimeRun::End(LiveEnding ending) {
 }
 
 void RealTimeRun::ShowIfDue() {
-  if (!fPending || !fView) return;
+  // The picture of a run that is ending is no longer anybody's business.
+  if (!fPending || !fView || fEnded) return;
   const bigtime_t now = LiveClock::Now();
   if (now - fLastShown < fFrameInterval) return;
   fLastShown = now;
@@ -171,7 +174,19 @@ void RealTimeRun::ShowIfDue() {
 void RealTimeRun::Present() {
   fPending = false;
   const Canvas& view = fView->canvas();
-  fSetup.display->Show(fSetup.frame ? fSetup.frame(view) : view);
+  fSetup.display->Show(fSetup.frame ? fSetup.frame(view) : view, [this] { return Interrupted(); });
+}
+
+bool RealTimeRun::Interrupted() {
+  if (TerminationSignals::Requested()) End(LiveEnding::kQuit);
+  if (!fEnded && LiveClock::Now() - fLastPeek >= LiveClock::kPollInterval) {
+    // Events only: the picture is on its way out already.
+    DisplayEvents events;
+    fSetup.display->Pump(0, &events);
+    Handle(events);
+    fLastPeek = LiveClock::Now();
+  }
+  return fEnded;
 }
 
 }  // namespace umbra

@@ -87,17 +87,15 @@ ViewSize LiveWindow::Size() const {
   return ViewSize{w > 0 ? w : 1, h > 0 ? h : 1};
 }
 
-void LiveWindow::Show(const Canvas& picture) {
+void LiveWindow::Show(const Canvas& picture, const std::function<bool()>& stop) {
   SDL_Surface* surface = SDL_GetWindowSurface(fWindow);
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
   const int32 w = surface->w, h = surface->h;
 
-  const Canvas* source = &picture;
-  if (picture.width() != w || picture.height() != h) {
-    if (!fFitted || fFitted->width() != w || fFitted->height() != h) fFitted = std::make_unique<Canvas>(w, h);
-    fit_picture_onto(picture, fFitted.get());
-    source = fFitted.get();
-  }
+  // A picture of another size is fitted a row of tiles at a time, just
+  // before that row is compared and sent.
+  const bool fit = picture.width() != w || picture.height() != h;
+  if (fit && (!fFitted || fFitted->width() != w)) fFitted = std::make_unique<Canvas>(w, kTileHeight);
   if (surface != fShownSurface || w != fShownWidth || h != fShownHeight) {
     fShownSurface = surface;
     fShownWidth = w;
@@ -105,46 +103,57 @@ void LiveWindow::Show(const Canvas& picture) {
     fShown.assign(static_cast<size_t>(w) * h, 0);
     fWholeWindow = true;
   }
+  const bool locked = SDL_MUSTLOCK(surface);
+  if (locked && SDL_LockSurface(surface) != 0) return;
+  // Events taken while this picture goes out (through `stop`) may ask for
+  // the next one whole.
+  const bool whole = fWholeWindow;
+  fWholeWindow = false;
+  int32 top = 0;
+  auto source = [&](int32 y) { return fit ? fFitted->row(y - top) : picture.row(y); };
 
   // The picture goes out in tiles: each run of changed tiles in a row of
   // tiles is one rectangle, so scattered small changes cost little.
   std::vector<SDL_Rect> rects;
-  const bool locked = SDL_MUSTLOCK(surface);
-  if (locked && SDL_LockSurface(surface) != 0) return;
   const size_t stride = static_cast<size_t>(w);
-  auto changed = [&](int32 x, int32 top, int32 bottom) {
-    if (fWholeWindow) return true;
+  auto changed = [&](int32 x, int32 bottom) {
+    if (whole) return true;
     const size_t bytes = static_cast<size_t>(std::min(kTileWidth, w - x)) * sizeof(pixel_t);
     for (int32 y = top; y < bottom; ++y)
-      if (std::memcmp(source->row(y) + x, &fShown[y * stride + x], bytes) != 0) return true;
+      if (std::memcmp(source(y) + x, &fShown[y * stride + x], bytes) != 0) return true;
     return false;
   };
-  auto send = [&](int32 left, int32 right, int32 top, int32 bottom) {
+  auto send = [&](int32 left, int32 right, int32 bottom) {
     const int32 columns = right - left, rows = bottom - top;
-    SDL_ConvertPixels(columns, rows, SDL_PIXELFORMAT_RGBA32, source->row(top) + left,
+    SDL_ConvertPixels(columns, rows, SDL_PIXELFORMAT_RGBA32, source(top) + left,
                       static_cast<int>(stride * sizeof(pixel_t)), surface->format->format,
                       static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
                           static_cast<size_t>(left) * surface->format->BytesPerPixel,
                       surface->pitch);
     for (int32 y = top; y < bottom; ++y)
-      std::memcpy(&fShown[y * stride + left], source->row(y) + left, static_cast<size_t>(columns) * sizeof(pixel_t));
+      std::memcpy(&fShown[y * stride + left], source(y) + left, static_cast<size_t>(columns) * sizeof(pixel_t));
     rects.push_back(SDL_Rect{left, top, columns, rows});
   };
-  for (int32 top = 0; top < h; top += kTileHeight) {
+  for (; top < h; top += kTileHeight) {
+    if (stop && stop()) {
+      // What went out is shown; what did not is still to do.
+      if (whole) fWholeWindow = true;
+      break;
+    }
     const int32 bottom = std::min(h, top + kTileHeight);
+    if (fit) fit_picture_rows(picture, h, top, bottom - top, fFitted.get());
     int32 runStart = -1;
     for (int32 x = 0; x < w; x += kTileWidth) {
-      if (changed(x, top, bottom)) {
+      if (changed(x, bottom)) {
         if (runStart < 0) runStart = x;
       } else if (runStart >= 0) {
-        send(runStart, x, top, bottom);
+        send(runStart, x, bottom);
         runStart = -1;
       }
     }
-    if (runStart >= 0) send(runStart, w, top, bottom);
+    if (runStart >= 0) send(runStart, w, bottom);
   }
   if (locked) SDL_UnlockSurface(surface);
-  fWholeWindow = false;
   if (rects.empty()) return;
   if (rects.size() > kMaxRects) {
     // Too many requests: one rectangle per row of tiles instead.

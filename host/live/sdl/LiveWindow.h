@@ -30,7 +30,7 @@ class LiveWindow : public LiveDisplay {
   LiveWindow& operator=(const LiveWindow&) = delete;
 
   ViewSize Size() const override;
-  void Show(const Canvas& picture) override;
+  void Show(const Canvas& picture, const std::function<bool()>& stop) override;
   void Pump(bigtime_t wait, DisplayEvents* events) override;
   double RefreshRate() const override { return fRefreshRate; }
   bool PointerPosition(int32* x, int32* y) const override;
@@ -45,7 +45,7 @@ class LiveWindow : public LiveDisplay {
   SDL_Surface* fShownSurface = nullptr;
   int32 fShownWidth = 0, fShownHeight = 0;
   bool fWholeWindow = true;  // the next picture goes out whole (exposed, resized)
-  std::unique_ptr<Canvas> fFitted;  // a picture of another size, fitted to the window
+  std::unique_ptr<Canvas> fFitted;  // a row of tiles of a picture of another size, fitted
 };
 
 }  // namespace umbra

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -18,6 +19,9 @@ namespace {
 // someone else and may vanish at any moment; that must end the run, not the
 // program (Xlib's own handler would exit).
 int g_lastError = 0;
+
+// The most of the X image's pixels one request carries.
+constexpr int64 kBandBytes = 1 << 20;
 
 int note_error(Display*, XErrorEvent* event) {
   g_lastError = event->error_code;
@@ -76,38 +80,44 @@ bool ForeignWindow::Gone() {
   return fGone;
 }
 
-void ForeignWindow::Show(const Canvas& picture) {
+void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& stop) {
   if (Gone()) return;
   Display* d = fDisplay.get();
   const int32 w = fSize.width, h = fSize.height;
-  const Canvas* source = &picture;
-  if (picture.width() != w || picture.height() != h) {
-    if (!fFitted || fFitted->width() != w || fFitted->height() != h) fFitted = std::make_unique<Canvas>(w, h);
-    fit_picture_onto(picture, fFitted.get());
-    source = fFitted.get();
-  }
-  if (!fImage || fImage->width != w || fImage->height != h) {
+  // A band of rows at a time: requests of a sane size, a look at `stop`
+  // between them, and no copy of the window's size (it may be far larger
+  // than the screen).
+  const int32 bandRows = std::clamp<int32>(static_cast<int32>(kBandBytes / (static_cast<int64>(w) * 4)), 1, h);
+  const bool fit = picture.width() != w || picture.height() != h;
+  if (fit && (!fFitted || fFitted->width() != w || fFitted->height() != bandRows))
+    fFitted = std::make_unique<Canvas>(w, bandRows);
+  if (!fImage || fImage->width != w || fImage->height != bandRows) {
     if (fImage) {
       fImage->data = nullptr;
       XDestroyImage(fImage);
     }
-    fBuffer.assign(static_cast<size_t>(w) * h, 0);
+    fBuffer.assign(static_cast<size_t>(w) * bandRows, 0);
     fImage = XCreateImage(d, static_cast<Visual*>(fVisual), static_cast<unsigned>(fDepth), ZPixmap, 0,
                           reinterpret_cast<char*>(fBuffer.data()), static_cast<unsigned>(w),
-                          static_cast<unsigned>(h), 32, w * 4);
+                          static_cast<unsigned>(bandRows), 32, w * 4);
     if (!fImage) return;
     // Our pixel values in our own byte order; Xlib swaps them if the server
     // wants the other one.
     fImage->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
   }
   if (fImage->bits_per_pixel != 32) return;
-  for (int32 y = 0; y < h; ++y) {
-    const pixel_t* in = source->row(y);
-    uint32_t* out = fBuffer.data() + static_cast<size_t>(y) * w;
-    for (int32 x = 0; x < w; ++x) out[x] = fFormat->ToX(in[x]);
+  for (int32 top = 0; top < h; top += bandRows) {
+    if ((stop && stop()) || Gone()) break;
+    const int32 rows = std::min(bandRows, h - top);
+    if (fit) fit_picture_rows(picture, h, top, rows, fFitted.get());
+    for (int32 i = 0; i < rows; ++i) {
+      const pixel_t* in = fit ? fFitted->row(i) : picture.row(top + i);
+      uint32_t* out = fBuffer.data() + static_cast<size_t>(i) * w;
+      for (int32 x = 0; x < w; ++x) out[x] = fFormat->ToX(in[x]);
+    }
+    XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, 0, 0, 0, top, static_cast<unsigned>(w),
+              static_cast<unsigned>(rows));
   }
-  XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, 0, 0, 0, 0, static_cast<unsigned>(w),
-            static_cast<unsigned>(h));
   XFlush(d);
 }
 
