@@ -242,7 +242,8 @@ TEST_F(LiveRun, AClosedStandardOutputNeverEndsARun) {
   };
   const Case cases[] = {
       {"a random run's lines", {"run", "--random", "--switch-after", "1", "--size", "160x120"}, "running "},
-      {"a module's own lines", with({"run", "Probe", "--size", "160x120"}, {"--set", "chatty=true", "--set", "delay=1000"}),
+      {"a module's own lines",
+       with({"run", "Probe", "--size", "160x120"}, {"--set", "chatty=true", "--set", "delay=1000"}),
        "probe frame"},
   };
   for (const Case& c : cases) {

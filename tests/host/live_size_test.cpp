@@ -33,6 +33,39 @@ void expect_clean_end(UmbraProcess& umbra, const std::filesystem::path& config, 
   EXPECT_EQ(SettingsStore(config).Load(module).status, SettingsStore::Status::kLoaded);
 }
 
+TEST_F(LiveSize, AWindowLargerThanTheDisplayIsClampedToItInOneLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    Ending ending;
+  };
+  const std::vector<std::string> run = {"run", "Probe", "--size", "16384x16384"};
+  const Case cases[] = {
+      {"window", run, {"SIGTERM", SIGTERM, nullptr}},
+      {"window", run, {"q", 0, "q"}},
+      {"preview", with(run, {"--preview"}), {"SIGINT", SIGINT, nullptr}},
+      {"preview", with(run, {"--preview"}), {"Esc", 0, "Escape"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + c.ending.what);
+    std::filesystem::remove_all(ConfigDir());
+    UmbraProcess umbra(with(c.args, kPaint), Env());
+    // The display is 800 x 600; a preview's 4:3 view fills it, scaled up.
+    ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
+    if (c.ending.signal) {
+      umbra.Signal(c.ending.signal);
+    } else {
+      ASSERT_TRUE(Focus("Probe"));
+      ASSERT_EQ(xdotool(fX->Name(), {"key", c.ending.key}), 0);
+    }
+    std::string err;
+    expect_clean_end(umbra, ConfigDir(), "Probe", &err);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("16384x16384 does not fit the display (800x600); it opens at 800x600"), std::string::npos)
+        << err;
+  }
+}
+
 TEST_F(LiveSize, AHugeForeignWindowEndsWithinASecondOfASignal) {
   // Fringe shows its picture many times in each Draw.
   if (!std::filesystem::exists(real_module("Fringe"))) GTEST_SKIP() << "Fringe is not built";

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -52,6 +54,14 @@ LiveWindow::LiveWindow(const Options& options) {
     }
   } else {
     flags |= SDL_WINDOW_RESIZABLE;
+    if (haveMode && (w > mode.w || h > mode.h)) {
+      // Beyond the display nobody sees it, and every picture costs its size.
+      const int asked = w, askedHeight = h;
+      w = std::min(w, mode.w);
+      h = std::min(h, mode.h);
+      std::fprintf(stderr, "umbra: a window of %dx%d does not fit the display (%dx%d); it opens at %dx%d\n", asked,
+                   askedHeight, mode.w, mode.h, w, h);
+    }
   }
   fWindow = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
   if (fWindow == nullptr) {

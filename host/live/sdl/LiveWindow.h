@@ -18,7 +18,7 @@ class LiveWindow : public LiveDisplay {
  public:
   struct Options {
     std::string title;
-    ViewSize size;            // of the client area; ignored in full screen
+    ViewSize size;            // of the client area, at most the display's (one line says so); ignored in full screen
     bool fullscreen = false;  // the whole main display, pointer hidden, input grabbed
   };
 
