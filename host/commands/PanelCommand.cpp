@@ -130,7 +130,7 @@ int config_command(const ConfigOptions& options) {
                           static_cast<float>(kMargin + previewHeight - 1));
 
   TerminationSignals signals;
-  std::optional<Canvas> desktop = capture_desktop(nullptr);
+  std::optional<Canvas> desktop = capture_desktop(nullptr, [] { return TerminationSignals::Requested(); });
   LiveWindow::Options window;
   window.title = "Umbra: " + module.plugin->name() + " settings";
   window.size = ViewSize{width, height};

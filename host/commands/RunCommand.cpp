@@ -159,15 +159,17 @@ int run_command(const RunOptions& options) {
   if (options.screen) given.emplace(read_png(*options.screen));
 
   TerminationSignals signals;
+  // A large screen takes a while; a signal meanwhile ends the run before it starts.
+  auto stop = [] { return TerminationSignals::Requested(); };
   std::unique_ptr<LiveDisplay> display;
   std::optional<Canvas> desktop;
   if (options.windowId) {
     display = std::make_unique<ForeignWindow>(*options.windowId);
-    desktop = capture_desktop(nullptr);
+    desktop = capture_desktop(nullptr, stop);
   } else {
     require_display();
     // Before our window covers it.
-    desktop = capture_desktop(nullptr);
+    desktop = capture_desktop(nullptr, stop);
     LiveWindow::Options window;
     window.title = window_title(options.random ? "random" : plugins.front()->name());
     window.size = options.size;

@@ -60,6 +60,9 @@ std::unique_ptr<SaverView> RealTimeRun::MakeView(ViewSize size) {
 }
 
 LiveEnding RealTimeRun::Run(BScreenSaver& saver, bigtime_t limit) {
+  // Asked to stop before the start: not even a view is made (a large one
+  // takes a while).
+  if (TerminationSignals::Requested()) return LiveEnding::kQuit;
   fEnded = false;
   fClock.EndEnding();
   const bigtime_t runStart = LiveClock::Now();
