@@ -22,7 +22,14 @@ void RealTimeRun::SyncWindow::Sync() {
 }
 
 RealTimeRun::RealTimeRun(const RealTimeRunSetup& setup)
-    : fSetup(setup), fClock([this](bigtime_t wait) { Service(wait); }), fWindow(this) {
+    : fSetup(setup),
+      fClock([this](bigtime_t wait, bool snoozing) {
+        // A module that waits in its Draw (a transition between its steps)
+        // has its drawing so far shown, as a render samples it.
+        if (snoozing) fPending = true;
+        Service(wait);
+      }),
+      fWindow(this) {
   const double rate = std::clamp(fSetup.display->RefreshRate(), 1.0, 1000.0);
   fFrameInterval = static_cast<bigtime_t>(1000000.0 / rate);
   if (fSetup.preview) {
