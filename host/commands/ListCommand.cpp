@@ -13,10 +13,10 @@ namespace {
 int list_command() {
   const std::vector<ModuleFile> modules = all_modules();
   int status = 0;
-  for (const ModuleFile& module : modules) {
-    // Each tried in a process of its own: one that is broken, crashes,
-    // exits or hangs is reported in a line, and the others are still listed.
-    const ProbeResult probe = probe_module(module);
+  // Each tried in a process of its own: one that is broken, crashes, exits
+  // or hangs is reported in a line, and the others are still listed.
+  for (const ProbeResult& probe : probe_modules(modules)) {
+    const ModuleFile& module = probe.module;
     if (probe.ok()) {
       std::fprintf(result_output(), "%s\t%s\trandomizable=%s\n", module.name.c_str(), module.file.c_str(),
                   probe.randomizable ? "yes" : "no");

@@ -105,6 +105,17 @@ class SettingsKeeper {
 
 std::string window_title(const std::string& module) { return "Umbra: " + module; }
 
+// The line a random run prints as each module starts. What a run prints (the
+// modules print too) is a courtesy to whoever reads it: once standard output
+// fails (its reader gone), the run goes on without it, and that is no
+// failure of the run.
+void say_running(const std::string& module) {
+  if (std::ferror(result_output())) return;
+  std::fprintf(result_output(), "running %s\n", module.c_str());
+  std::fflush(result_output());
+}
+
+
 struct RunOptions {
   std::string module;                       // empty with random
   bool random = false;                      // every randomizable module, in random order
@@ -143,15 +154,17 @@ int run_command(const RunOptions& options) {
   if (options.screen) given.emplace(read_png(*options.screen));
 
   TerminationSignals signals;
+  // A large screen takes a while; a signal meanwhile ends the run before it starts.
+  auto stop = [] { return TerminationSignals::Requested(); };
   std::unique_ptr<LiveDisplay> display;
   std::optional<Canvas> desktop;
   if (options.windowId) {
     display = std::make_unique<ForeignWindow>(*options.windowId);
-    desktop = capture_desktop(nullptr);
+    desktop = capture_desktop(nullptr, stop);
   } else {
     require_display();
     // Before our window covers it.
-    desktop = capture_desktop(nullptr);
+    desktop = capture_desktop(nullptr, stop);
     LiveWindow::Options window;
     window.title = window_title(options.random ? "random" : plugins.front()->name());
     window.size = options.size;
@@ -171,15 +184,14 @@ int run_command(const RunOptions& options) {
 
   SettingsKeeper settings;
   ModuleOrder order(plugins.size());
-  const bigtime_t limit = options.random ? static_cast<bigtime_t>(std::llround(options.switchAfter * 1e6)) : 0;
+  // At least a microsecond: a limit of 0 would mean none at all.
+  const bigtime_t limit =
+      options.random ? std::max<bigtime_t>(1, static_cast<bigtime_t>(std::llround(options.switchAfter * 1e6))) : 0;
   for (;;) {
     const Plugin& plugin = *plugins[options.random ? order.Next() : 0];
     bool keep = true;
     BMessage record = settings.Record(plugin, options.sets, &keep);
-    if (options.random) {
-      std::fprintf(result_output(), "running %s\n", plugin.name().c_str());
-      std::fflush(result_output());
-    }
+    if (options.random) say_running(plugin.name());
     LiveEnding ending;
     {
       ModuleInstance instance(plugin, std::move(record));
@@ -189,9 +201,10 @@ int run_command(const RunOptions& options) {
       // what a module derived from the view it was given or corrected.
       instance.Save();
     }
-    if (ending == LiveEnding::kQuit || !options.random) break;
+    if (ending == LiveEnding::kQuit || !options.random || TerminationSignals::Requested()) break;
   }
   std::fflush(result_output());
+  std::clearerr(result_output());
   return settings.Failed() ? 1 : 0;
 }
 

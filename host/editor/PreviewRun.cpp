@@ -14,7 +14,7 @@ class PreviewRun::Mailbox final : public LiveDisplay {
  public:
   explicit Mailbox(PreviewRun* owner) : fOwner(owner) {}
   ViewSize Size() const override { return ViewSize{kPreviewViewSize.width * 2, kPreviewViewSize.height * 2}; }
-  void Show(const Canvas& picture) override {
+  void Show(const Canvas& picture, const std::function<bool()>&) override {
     {
       std::lock_guard<std::mutex> hold(fOwner->fLock);
       fOwner->fWidth = picture.width();

@@ -4,7 +4,7 @@
 
 namespace umbra {
 
-LiveClock::LiveClock(std::function<void(bigtime_t)> service) : fService(std::move(service)) {}
+LiveClock::LiveClock(std::function<void(bigtime_t, bool)> service) : fService(std::move(service)) {}
 
 bigtime_t LiveClock::Now() {
   timespec ts;
@@ -12,10 +12,10 @@ bigtime_t LiveClock::Now() {
   return static_cast<bigtime_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-void LiveClock::Service(bigtime_t wait) {
+void LiveClock::Service(bigtime_t wait, bool snoozing) {
   if (fInService || !fService) return;
   fInService = true;
-  fService(wait);
+  fService(wait, snoozing);
   fInService = false;
   fLastService = Now();
 }
@@ -30,14 +30,14 @@ status_t LiveClock::Snooze(bigtime_t microseconds) {
     if (fInService || !fService) {
       fReal.Snooze(wait);
     } else {
-      Service(wait);
+      Service(wait, true);
     }
   }
   return B_OK;
 }
 
 bigtime_t LiveClock::IdleTime() {
-  if (Now() - fLastService >= kPollInterval) Service(0);
+  if (Now() - fLastService >= kPollInterval) Service(0, false);
   if (fEnding) return --fEndingIdle;
   return fReal.IdleTime();
 }

@@ -13,9 +13,11 @@ namespace umbra {
 
 class LiveClock : public Clock {
  public:
-  // `service(wait)` lets the host handle its display's events and show the
-  // picture, waiting at most `wait` µs for an event.
-  explicit LiveClock(std::function<void(bigtime_t wait)> service);
+  // `service(wait, snoozing)` lets the host handle its display's events and
+  // show the picture, waiting at most `wait` µs for an event; `snoozing`
+  // when the module waits (what it drew before may be shown), not when it
+  // only reads the idle time in the midst of its drawing.
+  explicit LiveClock(std::function<void(bigtime_t wait, bool snoozing)> service);
 
   // Sleeps in slices, servicing the display between them, so the window
   // stays responsive; returns at once while the run is ending.
@@ -43,10 +45,10 @@ class LiveClock : public Clock {
   static constexpr bigtime_t kPollInterval = 5000;
 
  private:
-  void Service(bigtime_t wait);
+  void Service(bigtime_t wait, bool snoozing);
 
   RealClock fReal;
-  std::function<void(bigtime_t)> fService;
+  std::function<void(bigtime_t, bool)> fService;
   bool fInService = false;
   bigtime_t fLastService = 0;
   bool fEnding = false;

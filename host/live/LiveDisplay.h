@@ -2,6 +2,8 @@
 // own (LiveWindow) or another program's window (ForeignWindow).
 #pragma once
 
+#include <functional>
+
 #include "Canvas.h"
 #include "SupportDefs.h"
 #include "base/ViewSize.h"
@@ -30,8 +32,10 @@ class LiveDisplay {
   // match, else scaled to fit, keeping its shape, on black. Only what the
   // picture marks as changed goes out (the caller clears the marks after
   // each Show), unless the display lost what it showed or the picture is
-  // of another size: then the whole of it.
-  virtual void Show(const Canvas& picture) = 0;
+  // of another size: then the whole of it. It goes out a band of rows at a
+  // time, asking `stop` between bands; once that says true the rest stays
+  // as it was (the run is ending: nobody waits for it).
+  virtual void Show(const Canvas& picture, const std::function<bool()>& stop) = 0;
   // Takes the events that have arrived, first waiting up to `wait` µs for
   // one, and adds what they say to `events`. Never waits longer than asked.
   virtual void Pump(bigtime_t wait, DisplayEvents* events) = 0;

@@ -22,13 +22,15 @@ FitRect fit_picture(int32 pictureWidth, int32 pictureHeight, int32 areaWidth, in
   return r;
 }
 
-void fit_picture_onto(const Canvas& picture, Canvas* onto) {
+void fit_picture_rows(const Canvas& picture, int32 areaHeight, int32 top, int32 count, Canvas* band) {
   const pixel_t black = pack_opaque(rgb_color{0, 0, 0, 255});
-  const FitRect r = fit_picture(picture.width(), picture.height(), onto->width(), onto->height());
-  for (int32 y = 0; y < onto->height(); ++y) {
-    pixel_t* dst = onto->row(y);
+  const int32 width = band->width();
+  const FitRect r = fit_picture(picture.width(), picture.height(), width, areaHeight);
+  for (int32 i = 0; i < count; ++i) {
+    const int32 y = top + i;
+    pixel_t* dst = band->row(i);
     if (y < r.y || y >= r.y + r.height || r.width == 0) {
-      std::fill(dst, dst + onto->width(), black);
+      std::fill(dst, dst + width, black);
       continue;
     }
     const int32 sy = static_cast<int32>((2 * static_cast<int64>(y - r.y) + 1) * picture.height() / (2 * r.height));
@@ -36,7 +38,7 @@ void fit_picture_onto(const Canvas& picture, Canvas* onto) {
     std::fill(dst, dst + r.x, black);
     for (int32 x = 0; x < r.width; ++x)
       dst[r.x + x] = src[(2 * static_cast<int64>(x) + 1) * picture.width() / (2 * r.width)];
-    std::fill(dst + r.x + r.width, dst + onto->width(), black);
+    std::fill(dst + r.x + r.width, dst + width, black);
   }
 }
 

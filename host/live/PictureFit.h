@@ -14,7 +14,10 @@ struct FitRect {
 // Where a picture of the given size lands in the area.
 FitRect fit_picture(int32 pictureWidth, int32 pictureHeight, int32 areaWidth, int32 areaHeight);
 
-// Draws the picture onto the whole of `onto` (nearest pixel), black around it.
-void fit_picture_onto(const Canvas& picture, Canvas* onto);
+// Rows top .. top + count - 1 of the picture fitted to an area as wide as
+// `band` and `areaHeight` high (nearest pixel, black around it), into the
+// first `count` rows of `band`: a large area is done a band at a time, and
+// never needs a copy of its own size.
+void fit_picture_rows(const Canvas& picture, int32 areaHeight, int32 top, int32 count, Canvas* band);
 
 }  // namespace umbra

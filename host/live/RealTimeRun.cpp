@@ -1,5 +1,7 @@
 #include "live/RealTimeRun.h"
 
+#include <signal.h>
+
 #include <algorithm>
 
 #include "Screen.h"
@@ -16,14 +18,27 @@ void RealTimeRun::SyncWindow::Sync() {
 }
 
 RealTimeRun::RealTimeRun(const RealTimeRunSetup& setup)
-    : fSetup(setup), fClock([this](bigtime_t wait) { Service(wait); }), fWindow(this) {
+    : fSetup(setup),
+      fClock([this](bigtime_t wait, bool snoozing) {
+        // A module that waits in its Draw (a transition between its steps)
+        // has its drawing so far shown, as a render samples it.
+        if (snoozing) fPending = true;
+        Service(wait);
+      }),
+      fWindow(this) {
   const double rate = std::clamp(fSetup.display->RefreshRate(), 1.0, 1000.0);
   fFrameInterval = static_cast<bigtime_t>(1000000.0 / rate);
   if (fSetup.preview) {
-    fPreviewScreen = std::make_unique<Canvas>(preview_screen_picture(fSetup.screen));
+    // The given picture itself, not a copy: it lives as long as the run.
+    if (!fSetup.screen) fBuiltinScreen = std::make_unique<Canvas>(preview_screen_picture(nullptr));
+    fPreviewScreen = fSetup.screen ? fSetup.screen : fBuiltinScreen.get();
   }
   fHavePointer = fSetup.display->PointerPosition(&fPointerX, &fPointerY);
   set_clock(&fClock);
+  // A standard output nobody reads any more (`| head -1`) must not end the
+  // run, nor the program on its way out after it: writes to it fail and
+  // say so instead.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 RealTimeRun::~RealTimeRun() {
@@ -35,11 +50,12 @@ std::unique_ptr<SaverView> RealTimeRun::MakeView(ViewSize size) {
   std::unique_ptr<SaverView> view;
   if (fPreviewScreen) {
     view = std::make_unique<SaverView>(size.width, size.height, *fPreviewScreen);
-    set_screen_picture(fPreviewScreen.get());
+    set_screen_picture(fPreviewScreen);
   } else {
-    // The screen of a full-size run is the view itself, as it starts out.
-    view = std::make_unique<SaverView>(size.width, size.height,
-                                       fSetup.screen ? *fSetup.screen : builtin_screen_picture(size.width, size.height));
+    // The screen of a full-size run is the view itself, as it starts out;
+    // the view paints the built-in picture itself, with no copy of its size.
+    view = fSetup.screen ? std::make_unique<SaverView>(size.width, size.height, *fSetup.screen)
+                         : std::make_unique<SaverView>(size.width, size.height);
     set_screen_picture(&view->canvas());
   }
   ViewHooks::SetWindow(view->view(), &fWindow);
@@ -47,6 +63,9 @@ std::unique_ptr<SaverView> RealTimeRun::MakeView(ViewSize size) {
 }
 
 LiveEnding RealTimeRun::Run(BScreenSaver& saver, bigtime_t limit) {
+  // Asked to stop before the start: not even a view is made (a large one
+  // takes a while).
+  if (TerminationSignals::Requested()) return LiveEnding::kQuit;
   fEnded = false;
   fClock.EndEnding();
   const bigtime_t runStart = LiveClock::Now();
@@ -63,19 +82,23 @@ LiveEnding RealTimeRun::Run(BScreenSaver& saver, bigtime_t limit) {
     int32 frame = 0;
     bool resize = false;
     for (;;) {
-      // Until the next Draw is due, look after the display.
-      bigtime_t now = LiveClock::Now();
-      while (!fEnded) {
+      // Until the next Draw is due, look after the display. Signals and
+      // input are read before any deadline is acted on, also when it has
+      // passed already (a Draw or a start that took longer than the run
+      // may last): else a run could end on time again and again, unheard.
+      for (;;) {
+        bigtime_t now = LiveClock::Now();
+        bigtime_t wait = std::clamp<bigtime_t>(start - now, 0, LiveClock::kSlice);
+        if (deadline > 0) wait = std::min(wait, std::max<bigtime_t>(0, deadline - now));
+        Service(wait);
+        if (fEnded) break;
+        now = LiveClock::Now();
         if (deadline > 0 && now >= deadline) {
           End(LiveEnding::kTimeUp);
           break;
         }
         if ((resize = ResizeDue(now))) break;
         if (now >= start) break;
-        bigtime_t wait = std::min(start - now, LiveClock::kSlice);
-        if (deadline > 0) wait = std::min(wait, deadline - now);
-        Service(wait);
-        now = LiveClock::Now();
       }
       if (fEnded || resize) break;
       view->Draw(saver, frame);
@@ -146,7 +169,8 @@ void RealTimeRun::End(LiveEnding ending) {
 }
 
 void RealTimeRun::ShowIfDue() {
-  if (!fPending || !fView) return;
+  // The picture of a run that is ending is no longer anybody's business.
+  if (!fPending || !fView || fEnded) return;
   const bigtime_t now = LiveClock::Now();
   if (now - fLastShown < fFrameInterval) return;
   fLastShown = now;
@@ -159,9 +183,21 @@ void RealTimeRun::Present() {
   Canvas& shown = fSetup.frame ? fSetup.frame(view) : view;
   // The display sends what the canvas marked since the last time; the
   // marks then start afresh.
-  fSetup.display->Show(shown);
+  fSetup.display->Show(shown, [this] { return Interrupted(); });
   shown.ClearChanges();
   view.ClearChanges();
+}
+
+bool RealTimeRun::Interrupted() {
+  if (TerminationSignals::Requested()) End(LiveEnding::kQuit);
+  if (!fEnded && LiveClock::Now() - fLastPeek >= LiveClock::kPollInterval) {
+    // Events only: the picture is on its way out already.
+    DisplayEvents events;
+    fSetup.display->Pump(0, &events);
+    Handle(events);
+    fLastPeek = LiveClock::Now();
+  }
+  return fEnded;
 }
 
 }  // namespace umbra

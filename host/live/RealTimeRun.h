@@ -49,7 +49,8 @@ enum class LiveEnding {
 
 class RealTimeRun {
  public:
-  // Installs the live clock; the display must outlive the run.
+  // Installs the live clock and ignores SIGPIPE from here on; the display
+  // must outlive the run.
   explicit RealTimeRun(const RealTimeRunSetup& setup);
   // Puts the real clock back and withdraws the screen picture.
   ~RealTimeRun();
@@ -84,16 +85,21 @@ class RealTimeRun {
   bool Ended() const { return fEnded; }
   bool ResizeDue(bigtime_t now) const;
   void Present();
+  // Asked while a large picture goes out: reads signals and (now and then)
+  // the display's events; true once the run is ending.
+  bool Interrupted();
   void ShowIfDue();
   std::unique_ptr<SaverView> MakeView(ViewSize size);
 
   RealTimeRunSetup fSetup;
   LiveClock fClock;
   SyncWindow fWindow;
-  std::unique_ptr<Canvas> fPreviewScreen;  // a preview's screen, apart from its view
+  const Canvas* fPreviewScreen = nullptr;   // a preview's screen, apart from its view
+  std::unique_ptr<Canvas> fBuiltinScreen;   // that screen when the run is given none
   SaverView* fView = nullptr;               // the view now running
   bigtime_t fFrameInterval;
   bigtime_t fLastShown = 0;
+  bigtime_t fLastPeek = 0;                  // when Interrupted last took the display's events
   bool fPending = false;                    // the view changed since it was last shown
   bool fEnded = false;
   LiveEnding fEnding = LiveEnding::kQuit;

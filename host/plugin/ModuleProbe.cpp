@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -119,110 +120,169 @@ double probe_timeout_seconds() {
   return kDefaultTimeout;
 }
 
-ProbeResult probe_module(const ModuleFile& module) {
-  ProbeResult result;
-  result.module = module;
-  const double timeout = probe_timeout_seconds();
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    result.error = module.file.string() + ": cannot try it out: " + std::strerror(errno);
-    return result;
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    result.error = module.file.string() + ": cannot try it out: " + std::strerror(errno);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return result;
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    child(module, fds[1]);
-  }
-  ::close(fds[1]);
+namespace {
 
-  using Clock = std::chrono::steady_clock;
-  const auto allowance = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
-  Clock::time_point deadline = Clock::now() + allowance;
-  std::string call;  // the call the child is in; empty while it loads
-  std::string error;
-  bool done = false;
-  bool hung = false;
-  std::string pending;
-  auto take = [&](const char* bytes, size_t size) {
-    pending.append(bytes, size);
-    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-      const std::string line = pending.substr(0, end);
+using SteadyClock = std::chrono::steady_clock;
+
+// One child trying one plug-in, as its parent sees it.
+class Trial {
+ public:
+  explicit Trial(const ModuleFile& module, double timeout)
+      : fTimeout(timeout),
+        fAllowance(std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout))) {
+    fResult.module = module;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      fResult.error = module.file.string() + ": cannot try it out: " + std::strerror(errno);
+      return;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    fPid = ::fork();
+    if (fPid < 0) {
+      fResult.error = module.file.string() + ": cannot try it out: " + std::strerror(errno);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return;
+    }
+    if (fPid == 0) {
+      ::close(fds[0]);
+      child(module, fds[1]);
+    }
+    ::close(fds[1]);
+    fFd = fds[0];
+    fDeadline = SteadyClock::now() + fAllowance;
+  }
+  Trial(const Trial&) = delete;
+  Trial& operator=(const Trial&) = delete;
+
+  // Still to be heard from: its pipe, else -1.
+  int Fd() const { return fOpen ? fFd : -1; }
+  bool Open() const { return fOpen && fFd >= 0; }
+  SteadyClock::time_point Deadline() const { return fDeadline; }
+
+  // Reads what the child said; it is no longer open once it has said all.
+  void Read() {
+    char buffer[4096];
+    const ssize_t n = ::read(fFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return;
+    if (n <= 0) {
+      fOpen = false;  // the child is gone
+      return;
+    }
+    Take(buffer, static_cast<size_t>(n));
+    if (fDone) fOpen = false;
+  }
+  // Between reads: a child past its deadline hangs; one that is gone,
+  // though something it started may hold the pipe open, is done.
+  void Check() {
+    if (!Open()) return;
+    if (SteadyClock::now() >= fDeadline) {
+      fHung = true;
+      fOpen = false;
+    } else if (::waitpid(fPid, &fStatus, WNOHANG) == fPid) {
+      fReaped = true;
+      // What it wrote just before it went.
+      ::fcntl(fFd, F_SETFL, O_NONBLOCK);
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fFd, buffer, sizeof buffer)) > 0;) Take(buffer, static_cast<size_t>(n));
+      fOpen = false;
+    }
+  }
+
+  ProbeResult Finish() {
+    if (fPid <= 0) return fResult;
+    if (fHung) ::kill(fPid, SIGKILL);
+    ::close(fFd);
+    while (!fReaped && ::waitpid(fPid, &fStatus, 0) < 0 && errno == EINTR) {
+    }
+    const std::string& name = fResult.module.name;
+    const std::string where = fCall.empty() ? " while loading" : " in " + fCall;
+    if (fHung) {
+      fResult.error = name + " hung" + where + " (no answer within " + seconds_text(fTimeout) + " s)";
+    } else if (!fError.empty()) {
+      fResult.error = fError;
+    } else if (WIFSIGNALED(fStatus)) {
+      fResult.error = name + " crashed" + where + " (" + strsignal(WTERMSIG(fStatus)) + ")";
+    } else if (!fDone || !WIFEXITED(fStatus) || WEXITSTATUS(fStatus) != 0) {
+      fResult.error = name + " exited" + where + " (status " +
+                      std::to_string(WIFEXITED(fStatus) ? WEXITSTATUS(fStatus) : -1) + ")";
+    }
+    if (!fResult.ok()) fResult.randomizable = false;
+    return fResult;
+  }
+
+ private:
+  void Take(const char* bytes, size_t size) {
+    fPending.append(bytes, size);
+    for (size_t end; (end = fPending.find('\n')) != std::string::npos; fPending.erase(0, end + 1)) {
+      const std::string line = fPending.substr(0, end);
       const size_t space = line.find(' ');
       const std::string kind = line.substr(0, space);
       const std::string text = space == std::string::npos ? std::string() : line.substr(space + 1);
       if (kind == "call") {
-        call = text;
-        deadline = Clock::now() + allowance;
+        fCall = text;
+        fDeadline = SteadyClock::now() + fAllowance;
       } else if (kind == "error") {
-        error = text;
+        fError = text;
       } else if (kind == "done") {
-        done = true;
-        result.randomizable = text == "randomizable";
+        fDone = true;
+        fResult.randomizable = text == "randomizable";
       }
     }
-  };
-  int status = 0;
-  bool reaped = false;
-  char buffer[4096];
-  while (!done) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      hung = true;
-      break;
-    }
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) {
-      // Gone, though something it started may hold the pipe open.
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        reaped = true;
-        break;
-      }
-      continue;
-    }
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the child is gone
-    take(buffer, static_cast<size_t>(n));
-  }
-  if (reaped) {
-    // What it wrote just before it went.
-    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) take(buffer, static_cast<size_t>(n));
-  }
-  if (hung) ::kill(pid, SIGKILL);
-  ::close(fds[0]);
-  while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 
-  const std::string where = call.empty() ? " while loading" : " in " + call;
-  if (hung) {
-    result.error = module.name + " hung" + where + " (no answer within " + seconds_text(timeout) + " s)";
-  } else if (!error.empty()) {
-    result.error = error;
-  } else if (WIFSIGNALED(status)) {
-    result.error = module.name + " crashed" + where + " (" + strsignal(WTERMSIG(status)) + ")";
-  } else if (!done || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    result.error = module.name + " exited" + where + " (status " +
-                   std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
-  }
-  if (!result.ok()) result.randomizable = false;
-  return result;
-}
+  double fTimeout;
+  SteadyClock::duration fAllowance;
+  ProbeResult fResult;
+  pid_t fPid = -1;
+  int fFd = -1;
+  bool fOpen = true;
+  SteadyClock::time_point fDeadline;
+  std::string fCall;  // the call the child is in; empty while it loads
+  std::string fError;
+  std::string fPending;
+  bool fDone = false;
+  bool fHung = false;
+  bool fReaped = false;
+  int fStatus = 0;
+};
+
+}  // namespace
+
+ProbeResult probe_module(const ModuleFile& module) { return probe_modules({module}).front(); }
 
 std::vector<ProbeResult> probe_modules(const std::vector<ModuleFile>& modules) {
+  // All at once, each child on its own: a slow plug-in costs its own time,
+  // not that of every plug-in after it.
+  const double timeout = probe_timeout_seconds();
+  std::vector<std::unique_ptr<Trial>> trials;
+  trials.reserve(modules.size());
+  for (const ModuleFile& module : modules) trials.push_back(std::make_unique<Trial>(module, timeout));
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<Trial*> waiting;
+    SteadyClock::time_point soonest = SteadyClock::time_point::max();
+    for (const auto& trial : trials) {
+      if (!trial->Open()) continue;
+      fds.push_back(pollfd{trial->Fd(), POLLIN, 0});
+      waiting.push_back(trial.get());
+      soonest = std::min(soonest, trial->Deadline());
+    }
+    if (waiting.empty()) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - SteadyClock::now()).count();
+    const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(left, 0, 100)));
+    if (ready < 0 && errno != EINTR) break;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (ready > 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+        waiting[i]->Read();
+      else
+        waiting[i]->Check();
+    }
+  }
   std::vector<ProbeResult> results;
-  results.reserve(modules.size());
-  for (const ModuleFile& module : modules) results.push_back(probe_module(module));
+  results.reserve(trials.size());
+  for (const auto& trial : trials) results.push_back(trial->Finish());
   return results;
 }
 

@@ -39,7 +39,8 @@ double probe_timeout_seconds();
 // copy of this process); the child's standard output goes nowhere.
 ProbeResult probe_module(const ModuleFile& module);
 
-// Tries each, in order; the results are in the same order.
+// Tries them all at once, each in a child of its own; the results are in
+// the order of `modules`.
 std::vector<ProbeResult> probe_modules(const std::vector<ModuleFile>& modules);
 
 }  // namespace umbra

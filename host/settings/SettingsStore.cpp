@@ -240,7 +240,12 @@ bool SettingsStore::Update(const std::string& module, const std::function<void(B
     return false;
   }
   remove_stale_temporaries(path);
+  // A record that stays as it was is not written again: a random run that
+  // switches often would rewrite (and sync) the same file at every switch.
+  const std::string before =
+      current.status == Status::kLoaded ? format_settings_file(module, current.record) : std::string();
   change(current.record);
+  if (current.status == Status::kLoaded && format_settings_file(module, current.record) == before) return true;
   return write_store_file(path, module, current.record, error);
 }
 

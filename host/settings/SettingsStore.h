@@ -44,7 +44,8 @@ class SettingsStore {
   // never overwritten, and when a field name is not a key (FieldType.h).
   bool Save(const std::string& module, const BMessage& record, std::string* error) const;
   // Reads, changes and writes the record under the module's lock, so that
-  // two processes changing one module lose neither change.
+  // two processes changing one module lose neither change. A record the
+  // change leaves as it was is not written again.
   bool Update(const std::string& module, const std::function<void(BMessage&)>& change,
               std::string* error) const;
   // Deletes the module's record; true also when there was none.

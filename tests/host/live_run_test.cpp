@@ -178,6 +178,19 @@ std::vector<std::string> modules_run(const Outcome& outcome) {
   return names;
 }
 
+// Waits until a random run has said it started `count` modules.
+bool wait_for_starts(UmbraProcess& umbra, size_t count, std::chrono::milliseconds timeout) {
+  const auto until = SteadyClock::now() + timeout;
+  for (;;) {
+    const std::string& out = umbra.Out();
+    size_t n = 0;
+    for (size_t at = out.find("running "); at != std::string::npos; at = out.find("running ", at + 1)) ++n;
+    if (n >= count) return true;
+    if (SteadyClock::now() >= until) return false;
+    std::this_thread::sleep_for(30ms);
+  }
+}
+
 TEST_F(LiveRun, RandomRunsTheRandomizableModulesOneAfterAnother) {
   // A randomizable module and one that is not, beside whatever modules the
   // build has made.
@@ -186,7 +199,7 @@ TEST_F(LiveRun, RandomRunsTheRandomizableModulesOneAfterAnother) {
   fs::copy_file(test_plugin("Quiet"), modules / "Quiet.so");
   UmbraProcess umbra({"run", "--random", "--switch-after", "1", "--size", "160x120"},
                      Env({{"UMBRA_MODULE_PATH", modules.path().string()}}));
-  std::this_thread::sleep_for(2600ms);
+  ASSERT_TRUE(wait_for_starts(umbra, 3, 8s)) << umbra.Out();
   umbra.Signal(SIGTERM);
   const auto outcome = umbra.Wait(3s);
   ASSERT_TRUE(outcome);
@@ -216,6 +229,102 @@ TEST_F(LiveRun, NextKeyStartsTheNextModuleOfARandomRun) {
   EXPECT_EQ(outcome->status, 0) << outcome->err;
   // Without n the first module would run for five minutes.
   EXPECT_EQ(modules_run(*outcome).size(), 2u) << outcome->out;
+}
+
+TEST_F(LiveRun, AClosedStandardOutputNeverEndsARun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* line;  // what it prints
+  };
+  const Case cases[] = {
+      {"a random run's lines", {"run", "--random", "--switch-after", "1", "--size", "160x120"}, "running "},
+      // What modules print goes to standard error outside a trace, so a
+      // closed standard output never meets it (see the command-line tests).
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(ConfigDir());
+    UmbraProcess umbra(c.args, Env());
+    const auto until = SteadyClock::now() + 5s;
+    while (umbra.Out().find(c.line) == std::string::npos && SteadyClock::now() < until)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_NE(umbra.Out().find(c.line), std::string::npos) << umbra.Out();
+    // As `| head -1` does; the run prints on (a module switch a second).
+    umbra.CloseOut();
+    const std::optional<Outcome> early = umbra.Wait(2500ms);
+    ASSERT_FALSE(early) << "ended with status " << early->status << ": " << early->err;
+    umbra.Signal(SIGTERM);
+    const std::optional<Outcome> outcome = umbra.Wait(3s);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, 0) << outcome->err;
+    EXPECT_EQ(outcome->err, "");
+  }
+}
+
+// A random run of modules whose every Draw outlasts their turn: each turn is
+// over before the run would look at its display, turn after turn.
+class LiveRandomStall : public LiveTest {
+ protected:
+  struct Ending {
+    const char* what;
+    int signal;                      // or 0 for the input below
+    std::vector<std::string> input;  // xdotool's arguments
+  };
+
+  void EndsOnEach(bool fullscreen, const std::vector<Ending>& endings) {
+    // Stalling modules under the names of the built ones too, which they
+    // hide: every module of the run stalls.
+    TempDir modules;
+    const fs::path stall = fs::path(UMBRA_TEST_PLUGIN_DIR) / "stall" / "Stall.so";
+    std::set<std::string> names = {"StallA.so", "StallB.so"};
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(UMBRA_BUILD_MODULE_DIR, ec))
+      if (entry.path().extension() == ".so") names.insert(entry.path().filename().string());
+    for (const std::string& name : names) fs::copy_file(stall, modules / name);
+    std::vector<std::string> args = {"run", "--random", "--switch-after", "1"};
+    if (fullscreen) args.push_back("--fullscreen");
+    else args.insert(args.end(), {"--size", "160x120"});
+    for (const Ending& e : endings) {
+      SCOPED_TRACE(e.what);
+      fs::remove_all(ConfigDir());
+      UmbraProcess umbra(args, Env({{"UMBRA_MODULE_PATH", modules.path().string()}}));
+      // Once a second module has started, turns are running out.
+      ASSERT_TRUE(wait_for_starts(umbra, 2, 8s)) << umbra.Out();
+      if (e.signal) {
+        umbra.Signal(e.signal);
+      } else {
+        if (!fullscreen) {
+          ASSERT_TRUE(Focus("random"));
+        }
+        ASSERT_EQ(xdotool(fX->Name(), e.input), 0);
+      }
+      // The Draw under way (1.5 s) ends first; before the fix, the run never did.
+      const auto sent = SteadyClock::now();
+      const std::optional<Outcome> outcome = umbra.Wait(10s);
+      ASSERT_TRUE(outcome) << "still running 10 s later";
+      EXPECT_LE(SteadyClock::now() - sent, 4s);
+      EXPECT_EQ(outcome->status, 0) << outcome->err;
+      // A run never writes the store.
+      for (const std::string& name : modules_run(*outcome))
+        EXPECT_EQ(SettingsStore(ConfigDir()).Load(name).status, SettingsStore::Status::kMissing) << name;
+    }
+  }
+};
+
+TEST_F(LiveRandomStall, AWindowRunEndsOnSignalsAndKeys) {
+  EndsOnEach(false, {{"SIGTERM", SIGTERM, {}},
+                     {"SIGINT", SIGINT, {}},
+                     {"SIGHUP", SIGHUP, {}},
+                     {"Esc", 0, {"key", "Escape"}}});
+}
+
+TEST_F(LiveRandomStall, AFullScreenRunEndsOnSignalsAndAnyInput) {
+  EndsOnEach(true, {{"SIGTERM", SIGTERM, {}},
+                    {"SIGINT", SIGINT, {}},
+                    {"key", 0, {"key", "x"}},
+                    {"button", 0, {"click", "1"}},
+                    {"pointer", 0, {"mousemove_relative", "--", "40", "30"}}});
 }
 
 TEST(LiveRunWithoutDisplay, RunAndConfigSaySoInOneLinePointingToRender) {

@@ -2,6 +2,7 @@
 // it, and `umbra settings` changing the store.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -99,6 +100,24 @@ TEST_F(LiveSettings, ASmallWindowDoesNotChangeTheNextRun) {
   const Outcome shown = run_umbra({"settings", turnworm}, Env());
   EXPECT_TRUE(has_line(shown.OutLines(), "count int32 0")) << shown.out;
   EXPECT_TRUE(has_line(shown.OutLines(), "ncolors int32 100")) << shown.out;
+}
+
+TEST_F(LiveSettings, ARecordThatStaysAsItWasIsNotWrittenAgain) {
+  ASSERT_EQ(run_umbra({"settings", "Probe", "--set", "ratio=0.5"}, Env()).status, 0);
+  // The first run stores the record as the module saves it; the next one
+  // saves the same and leaves the file alone (a write replaces it: a new
+  // inode).
+  ASSERT_EQ(RunProbe({}).status, 0);
+  const fs::path file = ConfigDir() / "Probe.toml";
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  const std::string text = read_file(file);
+  ASSERT_EQ(RunProbe({}).status, 0);
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same record was written again";
+  EXPECT_EQ(read_file(file), text);
+  EXPECT_TRUE(has_line(lines_of(SettingsStore(ConfigDir()).Load("Probe").record), "ratio float 0.5"));
 }
 
 TEST_F(LiveSettings, ACorruptStoreFileIsReportedOnceAndLeftAsItWas) {

@@ -255,6 +255,12 @@ const std::string& UmbraProcess::Out() {
   return fOutcome.out;
 }
 
+void UmbraProcess::CloseOut() {
+  if (fOut < 0) return;
+  close(fOut);
+  fOut = -1;
+}
+
 std::optional<Outcome> UmbraProcess::Wait(std::chrono::milliseconds timeout) {
   const auto until = Clock::now() + timeout;
   while (!fDone) {

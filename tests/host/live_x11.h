@@ -72,6 +72,9 @@ class UmbraProcess {
   std::optional<Outcome> Wait(std::chrono::milliseconds timeout);
   // What it printed so far.
   const std::string& Out();
+  // Closes the reading end of its standard output, as a reader that has
+  // seen enough does (`| head -1`).
+  void CloseOut();
 
  private:
   void Drain(int timeoutMs);

@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
 #include <ctime>
 
 #include "base/HostError.h"
@@ -11,8 +14,9 @@ namespace umbra {
 
 namespace {
 
-// More rectangles than this go out coarser (see Canvas::ChangedBoxes):
-// each is a request to the display server.
+// The picture goes out this many rows at a time.
+constexpr int32 kBandRows = 8;
+// More rectangles than this go out coarser (see Canvas::ChangedBoxes).
 constexpr size_t kMaxRects = 512;
 
 void sleep_usecs(bigtime_t usecs) {
@@ -49,6 +53,14 @@ LiveWindow::LiveWindow(const Options& options) {
     }
   } else {
     flags |= SDL_WINDOW_RESIZABLE;
+    if (haveMode && (w > mode.w || h > mode.h)) {
+      // Beyond the display nobody sees it, and every picture costs its size.
+      const int asked = w, askedHeight = h;
+      w = std::min(w, mode.w);
+      h = std::min(h, mode.h);
+      std::fprintf(stderr, "umbra: a window of %dx%d does not fit the display (%dx%d); it opens at %dx%d\n", asked,
+                   askedHeight, mode.w, mode.h, w, h);
+    }
   }
   fWindow = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
   if (fWindow == nullptr) {
@@ -84,45 +96,63 @@ ViewSize LiveWindow::Size() const {
   return ViewSize{w > 0 ? w : 1, h > 0 ? h : 1};
 }
 
-void LiveWindow::Show(const Canvas& picture) {
+void LiveWindow::Show(const Canvas& picture, const std::function<bool()>& stop) {
   SDL_Surface* surface = SDL_GetWindowSurface(fWindow);
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
   const int32 w = surface->w, h = surface->h;
 
-  const Canvas* source = &picture;
-  bool whole = fWholeWindow || surface != fShownSurface || w != fShownWidth || h != fShownHeight;
-  if (picture.width() != w || picture.height() != h) {
-    // Redrawn whole on every picture, so it goes out whole.
-    if (!fFitted || fFitted->width() != w || fFitted->height() != h) fFitted = std::make_unique<Canvas>(w, h);
-    fit_picture_onto(picture, fFitted.get());
-    source = fFitted.get();
-    whole = true;
-  }
+  // A picture of another size is fitted afresh each time, a band of rows at
+  // a time, so it goes out whole; so does any picture once the window lost
+  // what it showed.
+  const bool fit = picture.width() != w || picture.height() != h;
+  const bool whole = fit || fWholeWindow || surface != fShownSurface || w != fShownWidth || h != fShownHeight;
   fShownSurface = surface;
   fShownWidth = w;
   fShownHeight = h;
+  // Events taken while this picture goes out (through `stop`) may ask for
+  // the next one whole.
+  fWholeWindow = false;
+  if (fit && (!fFitted || fFitted->width() != w)) fFitted = std::make_unique<Canvas>(w, kBandRows);
 
   // What the canvas marked as changed, no more: nothing is compared.
   if (whole)
     fBoxes.assign(1, PixelBox{0, 0, w, h});
   else
-    source->ChangedBoxes(&fBoxes, kMaxRects);
+    picture.ChangedBoxes(&fBoxes, kMaxRects);
   if (fBoxes.empty()) return;
   const bool locked = SDL_MUSTLOCK(surface);
   if (locked && SDL_LockSurface(surface) != 0) return;
-  const size_t stride = static_cast<size_t>(w) * sizeof(pixel_t);
+  const int stride = static_cast<int>(static_cast<size_t>(w) * sizeof(pixel_t));
   fRects.clear();
+  bool stopped = false;
   for (const PixelBox& b : fBoxes) {
-    SDL_ConvertPixels(b.width, b.height, SDL_PIXELFORMAT_RGBA32, source->row(b.top) + b.left,
-                      static_cast<int>(stride), surface->format->format,
-                      static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(b.top) * surface->pitch +
-                          static_cast<size_t>(b.left) * surface->format->BytesPerPixel,
-                      surface->pitch);
-    fRects.push_back(SDL_Rect{b.left, b.top, b.width, b.height});
+    // A band of rows at a time, with a look at `stop` between bands: a
+    // huge picture must not hold up the end of a run.
+    int32 sent = 0;
+    for (int32 top = b.top; top < b.top + b.height; top += kBandRows) {
+      if (stop && stop()) {
+        stopped = true;
+        break;
+      }
+      const int32 rows = std::min(kBandRows, b.top + b.height - top);
+      const pixel_t* source = picture.row(top) + b.left;
+      if (fit) {
+        fit_picture_rows(picture, h, top, rows, fFitted.get());
+        source = std::as_const(*fFitted).row(0) + b.left;
+      }
+      SDL_ConvertPixels(b.width, rows, SDL_PIXELFORMAT_RGBA32, source, stride, surface->format->format,
+                        static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
+                            static_cast<size_t>(b.left) * surface->format->BytesPerPixel,
+                        surface->pitch);
+      sent += rows;
+    }
+    if (sent > 0) fRects.push_back(SDL_Rect{b.left, b.top, b.width, sent});
+    if (stopped) break;
   }
+  // What did not go out is still to do, should the run go on.
+  if (stopped) fWholeWindow = true;
   if (locked) SDL_UnlockSurface(surface);
-  fWholeWindow = false;
-  SDL_UpdateWindowSurfaceRects(fWindow, fRects.data(), static_cast<int>(fRects.size()));
+  if (!fRects.empty()) SDL_UpdateWindowSurfaceRects(fWindow, fRects.data(), static_cast<int>(fRects.size()));
 }
 
 void LiveWindow::Pump(bigtime_t wait, DisplayEvents* events) {

@@ -19,7 +19,7 @@ class LiveWindow : public LiveDisplay {
  public:
   struct Options {
     std::string title;
-    ViewSize size;            // of the client area; ignored in full screen
+    ViewSize size;            // of the client area, at most the display's (one line says so); ignored in full screen
     bool fullscreen = false;  // the whole main display, pointer hidden, input grabbed
   };
 
@@ -31,7 +31,7 @@ class LiveWindow : public LiveDisplay {
   LiveWindow& operator=(const LiveWindow&) = delete;
 
   ViewSize Size() const override;
-  void Show(const Canvas& picture) override;
+  void Show(const Canvas& picture, const std::function<bool()>& stop) override;
   void Pump(bigtime_t wait, DisplayEvents* events) override;
   double RefreshRate() const override { return fRefreshRate; }
   bool PointerPosition(int32* x, int32* y) const override;
@@ -45,7 +45,7 @@ class LiveWindow : public LiveDisplay {
   SDL_Surface* fShownSurface = nullptr;
   int32 fShownWidth = 0, fShownHeight = 0;
   bool fWholeWindow = true;  // the next picture goes out whole (exposed, resized)
-  std::unique_ptr<Canvas> fFitted;  // a picture of another size, fitted to the window
+  std::unique_ptr<Canvas> fFitted;  // a band of rows of a picture of another size, fitted
   std::vector<PixelBox> fBoxes;     // what goes out; reused
   std::vector<SDL_Rect> fRects;
 };

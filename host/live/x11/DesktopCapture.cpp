@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "live/x11/XPixelFormat.h"
@@ -18,9 +19,31 @@ int note_error(Display*, XErrorEvent* event) {
   return 0;
 }
 
+// The most of the screen's pixels one reply carries.
+constexpr int64 kBandBytes = 1 << 20;
+
+// An image of rows top .. top + rows - 1 of the screen into the canvas.
+void copy_rows(XImage& image, const Visual& visual, int top, int rows, Canvas* canvas) {
+  const XPixelFormat format(image.red_mask ? image.red_mask : visual.red_mask,
+                            image.green_mask ? image.green_mask : visual.green_mask,
+                            image.blue_mask ? image.blue_mask : visual.blue_mask);
+  const int width = canvas->width();
+  const bool direct = image.bits_per_pixel == 32 &&
+                      image.byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
+  for (int y = 0; y < rows; ++y) {
+    pixel_t* out = canvas->row(top + y);
+    if (direct) {
+      const auto* in = reinterpret_cast<const uint32_t*>(image.data + static_cast<long>(y) * image.bytes_per_line);
+      for (int x = 0; x < width; ++x) out[x] = format.FromX(in[x]);
+    } else {
+      for (int x = 0; x < width; ++x) out[x] = format.FromX(XGetPixel(&image, x, y));
+    }
+  }
+}
+
 }  // namespace
 
-std::optional<Canvas> capture_desktop(std::string* why) {
+std::optional<Canvas> capture_desktop(std::string* why, const std::function<bool()>& stop) {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') {
     if (why) *why = "$DISPLAY is not set";
@@ -39,33 +62,33 @@ std::optional<Canvas> capture_desktop(std::string* why) {
   if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
     if (why) *why = "the display's visual is not TrueColor";
   } else {
+    // A band of rows at a time: replies of a sane size, no second copy of
+    // the whole screen beside the picture, and a look at `stop` between.
+    const int bandRows = std::clamp(static_cast<int>(kBandBytes / (static_cast<int64>(width) * 4)), 1, height);
     // A request the server refuses must not end the program.
     g_captureError = 0;
     XErrorHandler previous = XSetErrorHandler(note_error);
-    XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (image == nullptr || g_captureError != 0) {
-      if (why) *why = "the server refused to hand out the root window's picture";
-    } else {
-      const XPixelFormat format(image->red_mask ? image->red_mask : visual->red_mask,
-                                image->green_mask ? image->green_mask : visual->green_mask,
-                                image->blue_mask ? image->blue_mask : visual->blue_mask);
-      Canvas canvas(width, height);
-      const bool direct = image->bits_per_pixel == 32 && image->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
-      for (int y = 0; y < height; ++y) {
-        pixel_t* out = canvas.row(y);
-        if (direct) {
-          const auto* in = reinterpret_cast<const uint32_t*>(image->data + static_cast<long>(y) * image->bytes_per_line);
-          for (int x = 0; x < width; ++x) out[x] = format.FromX(in[x]);
-        } else {
-          for (int x = 0; x < width; ++x) out[x] = format.FromX(XGetPixel(image, x, y));
-        }
+    Canvas canvas(width, height);
+    bool whole = true;
+    for (int top = 0; top < height && whole; top += bandRows) {
+      if (stop && stop()) {
+        if (why) *why = "stopped";
+        whole = false;
+        continue;
       }
-      result = std::move(canvas);
+      const int rows = std::min(bandRows, height - top);
+      XImage* image = XGetImage(display, root, 0, top, static_cast<unsigned>(width), static_cast<unsigned>(rows),
+                                AllPlanes, ZPixmap);
+      if (image == nullptr || g_captureError != 0) {
+        if (why) *why = "the server refused to hand out the root window's picture";
+        whole = false;
+      } else {
+        copy_rows(*image, *visual, top, rows, &canvas);
+      }
+      if (image) XDestroyImage(image);
     }
-    if (image) XDestroyImage(image);
+    XSetErrorHandler(previous);
+    if (whole) result = std::move(canvas);
   }
   XCloseDisplay(display);
   return result;

@@ -3,6 +3,7 @@
 // melts the real desktop).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,9 @@
 namespace umbra {
 
 // The root window of $DISPLAY's default screen. Nothing when no capture can
-// be had (no display, a visual other than TrueColor, a failed request); `why`
-// then says what went wrong.
-std::optional<Canvas> capture_desktop(std::string* why);
+// be had (no display, a visual other than TrueColor, a failed request) or
+// `stop`, asked between bands of rows, said true; `why` then says what went
+// wrong.
+std::optional<Canvas> capture_desktop(std::string* why, const std::function<bool()>& stop = {});
 
 }  // namespace umbra

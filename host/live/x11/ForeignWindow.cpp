@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -22,6 +23,8 @@ int g_lastError = 0;
 // More rectangles than this go out coarser (see Canvas::ChangedBoxes):
 // each is a request to the server.
 constexpr size_t kMaxRects = 256;
+// The most of the X image's pixels one request carries.
+constexpr int64 kBandBytes = 1 << 20;
 
 int note_error(Display*, XErrorEvent* event) {
   g_lastError = event->error_code;
@@ -71,28 +74,28 @@ bool ForeignWindow::Gone() {
   return fGone;
 }
 
-void ForeignWindow::Show(const Canvas& picture) {
+void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& stop) {
   if (Gone()) return;
   Display* d = fDisplay.get();
   const int32 w = fSize.width, h = fSize.height;
-  const Canvas* source = &picture;
-  bool whole = fWhole;
-  if (picture.width() != w || picture.height() != h) {
-    // Redrawn whole on every picture, so it goes out whole.
-    if (!fFitted || fFitted->width() != w || fFitted->height() != h) fFitted = std::make_unique<Canvas>(w, h);
-    fit_picture_onto(picture, fFitted.get());
-    source = fFitted.get();
-    whole = true;
-  }
-  if (!fImage || fImage->width != w || fImage->height != h) {
+  // A band of rows at a time: requests of a sane size, a look at `stop`
+  // between them, and no copy of the window's size (it may be far larger
+  // than the screen). A picture of another size is fitted afresh each time,
+  // so it goes out whole.
+  const int32 bandRows = std::clamp<int32>(static_cast<int32>(kBandBytes / (static_cast<int64>(w) * 4)), 1, h);
+  const bool fit = picture.width() != w || picture.height() != h;
+  bool whole = fWhole || fit;
+  if (fit && (!fFitted || fFitted->width() != w || fFitted->height() != bandRows))
+    fFitted = std::make_unique<Canvas>(w, bandRows);
+  if (!fImage || fImage->width != w || fImage->height != bandRows) {
     if (fImage) {
       fImage->data = nullptr;
       XDestroyImage(fImage);
     }
-    fBuffer.assign(static_cast<size_t>(w) * h, 0);
+    fBuffer.assign(static_cast<size_t>(w) * bandRows, 0);
     fImage = XCreateImage(d, static_cast<Visual*>(fVisual), static_cast<unsigned>(fDepth), ZPixmap, 0,
                           reinterpret_cast<char*>(fBuffer.data()), static_cast<unsigned>(w),
-                          static_cast<unsigned>(h), 32, w * 4);
+                          static_cast<unsigned>(bandRows), 32, w * 4);
     if (!fImage) return;
     // Our pixel values in our own byte order; Xlib swaps them if the server
     // wants the other one.
@@ -104,17 +107,27 @@ void ForeignWindow::Show(const Canvas& picture) {
   if (whole)
     fBoxes.assign(1, PixelBox{0, 0, w, h});
   else
-    source->ChangedBoxes(&fBoxes, kMaxRects);
-  for (const PixelBox& b : fBoxes) {
-    for (int32 y = b.top; y < b.top + b.height; ++y) {
-      const pixel_t* in = source->row(y) + b.left;
-      uint32_t* out = fBuffer.data() + static_cast<size_t>(y) * w + b.left;
-      for (int32 x = 0; x < b.width; ++x) out[x] = fFormat->ToX(in[x]);
-    }
-    XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, b.left, b.top, b.left, b.top,
-              static_cast<unsigned>(b.width), static_cast<unsigned>(b.height));
-  }
+    picture.ChangedBoxes(&fBoxes, kMaxRects);
   fWhole = false;
+  for (const PixelBox& b : fBoxes) {
+    for (int32 top = b.top; top < b.top + b.height; top += bandRows) {
+      if ((stop && stop()) || Gone()) {
+        // What did not go out is still to do, should the run go on.
+        fWhole = true;
+        XFlush(d);
+        return;
+      }
+      const int32 rows = std::min(bandRows, b.top + b.height - top);
+      if (fit) fit_picture_rows(picture, h, top, rows, fFitted.get());
+      for (int32 i = 0; i < rows; ++i) {
+        const pixel_t* in = (fit ? fFitted->row(i) : picture.row(top + i)) + b.left;
+        uint32_t* out = fBuffer.data() + static_cast<size_t>(i) * w + b.left;
+        for (int32 x = 0; x < b.width; ++x) out[x] = fFormat->ToX(in[x]);
+      }
+      XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, b.left, 0, b.left, top, static_cast<unsigned>(b.width),
+                static_cast<unsigned>(rows));
+    }
+  }
   if (!fBoxes.empty()) XFlush(d);
 }
 

@@ -25,7 +25,7 @@ class ForeignWindow : public LiveDisplay {
   ForeignWindow& operator=(const ForeignWindow&) = delete;
 
   ViewSize Size() const override { return fSize; }
-  void Show(const Canvas& picture) override;
+  void Show(const Canvas& picture, const std::function<bool()>& stop) override;
   void Pump(bigtime_t wait, DisplayEvents* events) override;
   double RefreshRate() const override { return 60; }
   bool PointerPosition(int32*, int32*) const override { return false; }
@@ -41,8 +41,8 @@ class ForeignWindow : public LiveDisplay {
   void* fVisual = nullptr;
   void* fGC = nullptr;
   std::unique_ptr<XPixelFormat> fFormat;
-  std::unique_ptr<Canvas> fFitted;
-  std::vector<uint32_t> fBuffer;  // the X image's pixels
+  std::unique_ptr<Canvas> fFitted;  // a band of a picture of another size, fitted
+  std::vector<uint32_t> fBuffer;    // the X image's pixels: a band of rows
   _XImage* fImage = nullptr;
   bool fGone = false;
   bool fWhole = true;              // the next picture goes out whole (exposed, resized)

@@ -1,9 +1,12 @@
 // A small, fully predictable module for the host's tests: it draws a little
 // each frame, pauses in steps when asked (stopping early on input, as long
 // transitions do), can print to standard output, and saves one field of each
-// type the trace can show.
+// type the trace can show. Built a second time not randomizable (Quiet), and
+// a third time with Draws that stall (Stall).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "Bitmap.h"
 #include "Message.h"
@@ -79,11 +82,16 @@ class Probe : public BScreenSaver {
   void Draw(BView* view, int32 frame) override {
     const BRect b = view->Bounds();
     if (frame == 0) view->FillRect(b, B_SOLID_LOW);
+#ifdef PROBE_STALL_USECS
+    // Work that takes long and never looks at the clock or the input.
+    std::this_thread::sleep_for(std::chrono::microseconds(PROBE_STALL_USECS));
+#else
     const bigtime_t mark = idle_time();
     for (int32 i = 0; i < fSteps; ++i) {
       snooze(fPause);
       if (idle_time() < mark) break;
     }
+#endif
     view->SetHighColor(static_cast<uint8>(40 * frame), 200, 100);
     const int32 width = static_cast<int32>(b.right) + 1;
     const float x = static_cast<float>(random() % width);
