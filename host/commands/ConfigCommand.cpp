@@ -3,25 +3,25 @@
 #include <cstdlib>
 #include <memory>
 
+#include "View.h"
 #include "base/AtomicFile.h"
-#include "commands/Command.h"
-#include "live/x11/DesktopCapture.h"
 #include "base/HostError.h"
+#include "base/TerminationSignals.h"
+#include "commands/Command.h"
+#include "commands/RunRecord.h"
+#include "editor/SettingsEditor.h"
+#include "live/RealTimeRun.h"
 #include "live/sdl/LiveWindow.h"
-#include "plugin/ModuleInstance.h"
-#include "plugin/ModuleLookup.h"
+#include "live/x11/DesktopCapture.h"
+#include "live/x11/XDisplay.h"
+#include "output/PngFile.h"
 #include "panel/ModulePanel.h"
 #include "panel/PanelPicture.h"
-#include "plugin/Plugin.h"
-#include "output/PngFile.h"
-#include "live/RealTimeRun.h"
-#include "settings/RecordFormat.h"
-#include "commands/RunRecord.h"
-#include "base/TerminationSignals.h"
-#include "editor/SettingsEditor.h"
 #include "panel/TextPainter.h"
-#include "View.h"
-#include "live/x11/XDisplay.h"
+#include "plugin/ModuleInstance.h"
+#include "plugin/ModuleLookup.h"
+#include "plugin/Plugin.h"
+#include "settings/RecordFormat.h"
 
 namespace umbra {
 

@@ -6,23 +6,23 @@
 #include <system_error>
 #include <vector>
 
-#include "commands/Command.h"
+#include "base/HostError.h"
+#include "base/Progress.h"
 #include "base/ResultOutput.h"
+#include "base/TerminationSignals.h"
+#include "commands/Command.h"
 #include "gallery/GalleryAssets.h"
 #include "gallery/GalleryFolder.h"
 #include "gallery/GalleryPage.h"
 #include "gallery/GalleryRecording.h"
-#include "base/HostError.h"
+#include "gallery/WebProgram.h"
+#include "panel/PanelText.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/ModuleProbe.h"
-#include "panel/PanelText.h"
 #include "plugin/Plugin.h"
-#include "base/Progress.h"
-#include "settings/RecordFormat.h"
-#include "base/TerminationSignals.h"
 #include "run/TraceMute.h"
-#include "gallery/WebProgram.h"
+#include "settings/RecordFormat.h"
 
 namespace fs = std::filesystem;
 

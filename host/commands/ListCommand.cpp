@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "commands/Command.h"
-#include "base/ResultOutput.h"
 #include "base/HostError.h"
+#include "base/ResultOutput.h"
+#include "commands/Command.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/ModuleProbe.h"
 

@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "base/HostError.h"
+#include "base/ResultOutput.h"
+#include "base/TerminationSignals.h"
 #include "base/ViewSize.h"
 #include "commands/Command.h"
-#include "base/ResultOutput.h"
+#include "commands/RunRecord.h"
+#include "live/RealTimeRun.h"
+#include "live/sdl/LiveWindow.h"
 #include "live/x11/DesktopCapture.h"
 #include "live/x11/ForeignWindow.h"
-#include "base/HostError.h"
-#include "live/sdl/LiveWindow.h"
+#include "live/x11/XDisplay.h"
+#include "output/PngFile.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/ModuleProbe.h"
 #include "plugin/Plugin.h"
-#include "output/PngFile.h"
-#include "live/RealTimeRun.h"
-#include "commands/RunRecord.h"
+#include "saver/Heartbeat.h"
 #include "settings/SettingArgument.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredRecord.h"
-#include "base/TerminationSignals.h"
-#include "live/x11/XDisplay.h"
-#include "saver/Heartbeat.h"
 
 namespace umbra {
 

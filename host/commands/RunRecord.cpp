@@ -4,11 +4,11 @@
 
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
+#include "run/TraceMute.h"
 #include "settings/CheckedRecord.h"
 #include "settings/SettingArgument.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredRecord.h"
-#include "run/TraceMute.h"
 
 namespace umbra {
 

@@ -1,15 +1,15 @@
 #include <cstdio>
 
-#include "commands/Command.h"
-#include "base/ResultOutput.h"
 #include "base/HostError.h"
+#include "base/ResultOutput.h"
+#include "commands/Command.h"
+#include "commands/RunRecord.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/Plugin.h"
 #include "settings/CheckedRecord.h"
 #include "settings/RecordFormat.h"
-#include "commands/RunRecord.h"
-#include "settings/SettingsDescription.h"
 #include "settings/SettingArgument.h"
+#include "settings/SettingsDescription.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredRecord.h"
 

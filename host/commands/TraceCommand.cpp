@@ -4,20 +4,20 @@
 #include <memory>
 #include <optional>
 
+#include "Trace.h"
 #include "base/AtomicFile.h"
-#include "commands/Command.h"
-#include "commands/OfflineOptions.h"
 #include "base/HostError.h"
 #include "base/TerminationSignals.h"
+#include "commands/Command.h"
+#include "commands/OfflineOptions.h"
+#include "commands/RunRecord.h"
+#include "output/PngFile.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
-#include "run/OfflineRun.h"
 #include "plugin/Plugin.h"
-#include "output/PngFile.h"
-#include "settings/RecordFormat.h"
-#include "commands/RunRecord.h"
-#include "Trace.h"
 #include "private/HostHooks.h"
+#include "run/OfflineRun.h"
+#include "settings/RecordFormat.h"
 
 namespace umbra {
 

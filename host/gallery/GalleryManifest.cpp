@@ -12,6 +12,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/Descriptor.h"
 #include "base/HostError.h"
 
 namespace fs = std::filesystem;
@@ -32,21 +33,6 @@ bool ends_with(const std::string& text, const std::string& tail) {
 bool plain_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
 }
-
-// Closes a descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fFd(fd) {}
-  ~Descriptor() {
-    if (fFd >= 0) ::close(fFd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fFd; }
-
- private:
-  int fFd;
-};
 
 // The digest of what is left to read of `fd`, and the number of bytes.
 bool digest(int fd, std::string* hex, uint64_t* size) {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "plugin/Plugin.h"
 #include "SupportDefs.h"
 #include "base/ViewSize.h"
+#include "plugin/Plugin.h"
 
 namespace umbra {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "Screen.h"
-#include "run/ScreenPicture.h"
 #include "base/TerminationSignals.h"
-#include "run/TickSchedule.h"
 #include "private/HostHooks.h"
+#include "run/ScreenPicture.h"
+#include "run/TickSchedule.h"
 
 namespace umbra {
 

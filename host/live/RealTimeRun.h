@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "Canvas.h"
+#include "ScreenSaver.h"
+#include "Window.h"
+#include "base/ViewSize.h"
 #include "live/LiveClock.h"
 #include "live/LiveDisplay.h"
 #include "run/SaverView.h"
-#include "ScreenSaver.h"
-#include "base/ViewSize.h"
-#include "Window.h"
 
 namespace umbra {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "StringView.h"
-#include "panel/TextPainter.h"
 #include "TextView.h"
+#include "panel/TextPainter.h"
 #include "private/HostHooks.h"
 
 namespace umbra {

@@ -2,9 +2,9 @@
 
 #include "StringView.h"
 #include "TextView.h"
+#include "View.h"
 #include "run/ModuleCall.h"
 #include "run/TraceMute.h"
-#include "View.h"
 
 namespace umbra {
 

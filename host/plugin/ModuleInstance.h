@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "Message.h"
+#include "ScreenSaver.h"
 #include "plugin/Plugin.h"
 #include "run/ModuleCall.h"
-#include "ScreenSaver.h"
 
 namespace umbra {
 

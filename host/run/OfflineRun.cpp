@@ -1,9 +1,9 @@
 #include "run/OfflineRun.h"
 
 #include "Screen.h"
+#include "private/HostHooks.h"
 #include "run/ScreenPicture.h"
 #include "run/TickSchedule.h"
-#include "private/HostHooks.h"
 
 namespace umbra {
 

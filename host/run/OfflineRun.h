@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Canvas.h"
-#include "run/SaverView.h"
 #include "ScreenSaver.h"
 #include "base/ViewSize.h"
+#include "run/SaverView.h"
 #include "run/VirtualClock.h"
 
 namespace umbra {

@@ -1,10 +1,10 @@
 #include "run/SaverView.h"
 
+#include "Trace.h"
+#include "private/HostHooks.h"
 #include "run/ModuleCall.h"
 #include "run/ScreenPicture.h"
-#include "Trace.h"
 #include "run/TraceMute.h"
-#include "private/HostHooks.h"
 
 namespace umbra {
 

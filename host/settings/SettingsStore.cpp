@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/AtomicFile.h"
+#include "base/Descriptor.h"
 #include "base/HostError.h"
 #include "base/PrintableText.h"
 #include "settings/FieldType.h"
@@ -40,21 +41,6 @@ const char* absolute_variable(const char* name) {
   const char* value = std::getenv(name);
   return value && value[0] == '/' ? value : nullptr;
 }
-
-// Holds a file descriptor while it lives.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fFd(fd) {}
-  ~Descriptor() {
-    if (fFd >= 0) ::close(fFd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fFd; }
-
- private:
-  int fFd;
-};
 
 // Holds an exclusive lock on the module's lock file while it lives.
 class FileLock {
