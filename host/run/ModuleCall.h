@@ -23,9 +23,11 @@
 namespace umbra {
 
 namespace module_call_detail {
-// Read by the crash handler, hence lock-free atomics of plain pointers.
-inline std::atomic<const char*> g_module{nullptr};
-inline std::atomic<const char*> g_call{nullptr};
+// Read by the crash handler, hence lock-free atomics of plain pointers; one
+// of each per thread, since a crash or an exit belongs to the thread that
+// made it (the editor's preview runs a module beside the window's thread).
+inline thread_local std::atomic<const char*> g_module{nullptr};
+inline thread_local std::atomic<const char*> g_call{nullptr};
 inline void (*g_watcher)(const char* call) = nullptr;
 }  // namespace module_call_detail
 
