@@ -10,8 +10,8 @@ namespace {
 
 constexpr const char* kFreedesktopName = "org.freedesktop.ScreenSaver";
 constexpr const char* kFreedesktopInterface = "org.freedesktop.ScreenSaver";
-// Where clients look for it: the first is the specification's, the second
-// what older clients call.
+// Where clients look for it: the first is the freedesktop interface's own path, the
+// second what older clients call.
 constexpr const char* kFreedesktopPaths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
 
 // GDBus checks every call's arguments against these before the service
