@@ -167,7 +167,9 @@ TEST(ModuleOutput, StaysInTheTraceAndGoesToStandardErrorElsewhere) {
     ASSERT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
     EXPECT_EQ(r.out.find("probe "), std::string::npos) << c.args[0] << ": " << r.out;
     // `list` only tries the modules, in a process whose printing is dropped.
-    if (c.args[0] != "list") EXPECT_NE(r.err.find("probe built\n"), std::string::npos) << c.args[0] << ": " << r.err;
+    if (c.args[0] != "list") {
+      EXPECT_NE(r.err.find("probe built\n"), std::string::npos) << c.args[0] << ": " << r.err;
+    }
     if (c.args[0] == "list") {
       EXPECT_NE(r.out.find("Chatty\t" + kChattyDir + "/Chatty.so\trandomizable=no\n"), std::string::npos) << r.out;
       for (const std::string& line : r.OutLines()) EXPECT_NE(line.find("\trandomizable="), std::string::npos) << line;
