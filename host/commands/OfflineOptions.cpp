@@ -47,8 +47,9 @@ void OfflineArguments::Declare(OptionList& options, OfflineOptions* into) {
   options.Flag("--preview", &into->preview, "run with the preview flag (default off)");
   options.Texts("--set", &into->sets, "KEY=VALUE or KEY:TYPE=VALUE; repeatable (default: none)");
   options.Texts("--input-at", &fInputs, "simulated user input at S seconds; repeatable (default: none, idle throughout)");
-  options.Text("--screen", &fScreen, "PNG picture the view starts showing; - reads it from standard input (default: a built-in desktop "
-               "picture)");
+  options.Text("--screen", &fScreen,
+               "PNG picture the view starts showing; - reads it from standard input (default: a built-in "
+               "desktop picture)");
 }
 
 void OfflineArguments::Finish(OfflineOptions* into) const {

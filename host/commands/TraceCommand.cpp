@@ -100,8 +100,9 @@ class TraceCommand final : public Command {
     fOffline.Declare(options, &fOptions);
     options.Number("--frames", &fOptions.frames, "Draw calls (default 3)", 0, 10000000);
     options.Flag("--save", &fOptions.save, "log SaveState's fields and SupplyInfo's after stop (default off)");
-    options.Text("--png", &fPng, "write the view after the last Draw to this PNG; - for standard output, the log then going to "
-                 "standard error (default: none)");
+    options.Text("--png", &fPng,
+                 "write the view after the last Draw to this PNG; - for standard output, the log then going "
+                 "to standard error (default: none)");
     options.Flag("-n,--no-clobber", &fOptions.noClobber,
                  "keep a --png file that is already there and end with status 1 before any work (default: "
                  "overwrite)");

@@ -43,7 +43,8 @@ Canvas read_png_with(const std::string& name, Begin begin) {
 }  // namespace
 
 Canvas read_png(const std::filesystem::path& file) {
-  return read_png_with(file.string(), [&](png_image* image) { return png_image_begin_read_from_file(image, file.c_str()); });
+  return read_png_with(file.string(),
+                       [&](png_image* image) { return png_image_begin_read_from_file(image, file.c_str()); });
 }
 
 Canvas read_png(std::FILE* in, const std::string& name) {
