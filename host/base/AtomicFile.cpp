@@ -8,6 +8,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/ResultOutput.h"
+
 namespace fs = std::filesystem;
 
 namespace umbra {
@@ -81,6 +83,26 @@ AtomicFile::AtomicFile(fs::path target, const AtomicFileOptions& options) : fTar
     throw write_error(fTarget, std::strerror(error));
   }
   std::setvbuf(fStream, nullptr, _IOFBF, 1 << 16);
+}
+
+AtomicFile::AtomicFile(StandardOutput) : fTarget("standard output") {
+  // What the command wrote there before comes first.
+  std::FILE* result = result_output();
+  std::fflush(result);
+  fFd = ::fcntl(::fileno(result), F_DUPFD_CLOEXEC, 3);
+  if (fFd < 0) throw write_error(fTarget, std::strerror(errno));
+  fStream = ::fopencookie(this, "w", cookie_io_functions_t{nullptr, &AtomicFile::WriteCookie, nullptr, nullptr});
+  if (!fStream) {
+    const int error = errno;
+    Discard();
+    throw write_error(fTarget, std::strerror(error));
+  }
+  std::setvbuf(fStream, nullptr, _IOFBF, 1 << 16);
+}
+
+AtomicFile open_output_file(const fs::path& target) {
+  if (target == "-") return AtomicFile(AtomicFile::StandardOutput{});
+  return AtomicFile(target);
 }
 
 AtomicFile::~AtomicFile() {

@@ -9,6 +9,8 @@
 //   a FIFO or a device         written into directly, never replaced, so
 //                              that /dev/stdout pipes and /dev/null works
 //   a folder or anything else  refused
+//
+// open_output_file also takes "-": standard output, written into directly.
 #pragma once
 
 #include <sys/types.h>
@@ -35,6 +37,10 @@ class AtomicFile {
   // unwritable target is known before any work is done. Throws a HostError
   // (status 1) naming the target and the cause.
   explicit AtomicFile(std::filesystem::path target, const AtomicFileOptions& options = {});
+  // The command's standard output (result_output()), written into like a
+  // FIFO; named "standard output" in messages.
+  struct StandardOutput {};
+  explicit AtomicFile(StandardOutput);
   // Removes the temporary file unless Commit succeeded: a command that ends
   // by an exception leaves nothing behind.
   ~AtomicFile();
@@ -68,6 +74,9 @@ class AtomicFile {
   int fWriteError = 0;  // errno of the first failed write
   bool fCommitted = false;
 };
+
+// `target` as an AtomicFile, where "-" is standard output.
+AtomicFile open_output_file(const std::filesystem::path& target);
 
 // The file a write to `path` replaces: `path` with the symbolic links at its
 // end followed, each relative one from its own folder; where a link leads

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/HostError.h"
@@ -28,7 +29,8 @@ bigtime_t parse_input_time(const std::string& text) {
 }  // namespace
 
 OfflineScene::OfflineScene(const OfflineOptions& options) {
-  if (options.screen) fScreen.emplace(read_png(*options.screen));
+  if (options.screen)
+    fScreen.emplace(*options.screen == "-" ? read_png(stdin, "standard input") : read_png(*options.screen));
   fSetup.size = options.size;
   fSetup.preview = options.preview;
   fSetup.screen = fScreen ? &*fScreen : nullptr;
@@ -45,7 +47,9 @@ void OfflineArguments::Declare(OptionList& options, OfflineOptions* into) {
   options.Flag("--preview", &into->preview, "run with the preview flag (default off)");
   options.Texts("--set", &into->sets, "KEY=VALUE or KEY:TYPE=VALUE; repeatable (default: none)");
   options.Texts("--input-at", &fInputs, "simulated user input at S seconds; repeatable (default: none, idle throughout)");
-  options.Text("--screen", &fScreen, "PNG picture the view starts showing (default: a built-in desktop picture)");
+  options.Text("--screen", &fScreen,
+               "PNG picture the view starts showing; - reads it from standard input (default: a built-in "
+               "desktop picture)");
 }
 
 void OfflineArguments::Finish(OfflineOptions* into) const {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/HostError.h"
+#include "base/NoClobber.h"
 #include "base/Progress.h"
 #include "base/TerminationSignals.h"
 #include "commands/Command.h"
@@ -25,10 +26,13 @@ struct RenderOptions : OfflineOptions {
   double fps = 30;
   // Write a frame folder among files that are not frames of ours.
   bool force = false;
+  bool noClobber = false;
+  std::string format;  // empty: from the name
 };
 
 // Frames sampled on the virtual clock into a file or folder.
 int render_command(const RenderOptions& options) {
+  if (options.noClobber) refuse_existing_output(options.out);
   // From before the first temporary file on, a signal ends the render
   // between two frames, and the output leaves nothing behind.
   TerminationSignals signals;
@@ -39,7 +43,7 @@ int render_command(const RenderOptions& options) {
   output.frames = options.frames;
   output.fps = options.fps;
   output.force = options.force;
-  const std::unique_ptr<FrameSink> sink = make_frame_sink(options.out, output);
+  const std::unique_ptr<FrameSink> sink = make_frame_sink(options.out, output, options.format);
 
   OfflineRun run(scene.setup());
   Progress progress("render " + module.plugin->name(), options.frames);
@@ -72,7 +76,8 @@ class RenderCommand final : public Command {
     fOffline.Declare(options, &fOptions);
     options.Text("-o,--output", &fOut,
                  "OUT: file.png (last frame), file.webp (animation), file.mp4 (H.264 video; odd sides padded to "
-                 "even), file.webm (VP9 video) or a folder of PNG frames",
+                 "even), file.webm (VP9 video), a folder of PNG frames, or - for standard output (a PNG of the last "
+                 "frame unless --format says otherwise)",
                  true);
     options.Number("--seconds", &fSeconds, "length in seconds of virtual time (default 5)");
     options.Number("--frames", &fFrames, "number of frames instead (default: seconds x fps, rounded up)");
@@ -81,6 +86,12 @@ class RenderCommand final : public Command {
     options.Flag("--force", &fOptions.force,
                  "write a folder of frames into a folder that holds other files: the frames of an earlier "
                  "render are replaced, the other files are kept (default: refuse)");
+    options.Flag("-n,--no-clobber", &fOptions.noClobber,
+                 "keep an output that is already there (a file, or a folder that is not empty) and end with "
+                 "status 1 before any work (default: overwrite)");
+    options.Text("--format", &fOptions.format,
+                 "png, webp, mp4 or webm: what to write, whatever the name says; standard output takes png or "
+                 "webp (default: from the name; png for -)");
   }
 
   int Run() override {
@@ -120,7 +131,8 @@ class RenderCommand final : public Command {
 extern const CommandSpec kRenderCommand{
     "render", "draw a module on the virtual clock into pictures",
     "umbra render MODULE -o OUT [--size WxH] [--seconds S | --frames N] [--fps F] [--seed S]\n"
-    "                   [--preview] [--set KEY=VALUE]... [--screen FILE] [--input-at S]... [--force]",
+    "                   [--preview] [--set KEY=VALUE]... [--screen FILE] [--input-at S]... [--force]\n"
+    "                   [-n] [--format png|webp|mp4|webm]",
     false, make_command<RenderCommand>};
 
 }  // namespace umbra

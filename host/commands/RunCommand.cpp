@@ -157,6 +157,7 @@ int run_command(const RunOptions& options) {
   // A large screen takes a while; a signal meanwhile ends the run before it starts.
   auto stop = [] { return TerminationSignals::Requested(); };
   std::unique_ptr<LiveDisplay> display;
+  LiveWindow* ownWindow = nullptr;  // null when drawing into another program's window
   std::optional<Canvas> desktop;
   if (options.windowId) {
     display = std::make_unique<ForeignWindow>(*options.windowId);
@@ -169,7 +170,9 @@ int run_command(const RunOptions& options) {
     window.title = window_title(options.random ? "random" : plugins.front()->name());
     window.size = options.size;
     window.fullscreen = options.fullscreen;
-    display = std::make_unique<LiveWindow>(window);
+    auto made = std::make_unique<LiveWindow>(window);
+    ownWindow = made.get();
+    display = std::move(made);
   }
 
   RealTimeRunSetup setup;
@@ -191,7 +194,10 @@ int run_command(const RunOptions& options) {
     const Plugin& plugin = *plugins[options.random ? order.Next() : 0];
     bool keep = true;
     BMessage record = settings.Record(plugin, options.sets, &keep);
-    if (options.random) say_running(plugin.name());
+    if (options.random) {
+      say_running(plugin.name());
+      if (ownWindow) ownWindow->SetTitle(window_title(plugin.name()));
+    }
     LiveEnding ending;
     {
       ModuleInstance instance(plugin, std::move(record));

@@ -7,6 +7,8 @@
 #include "Trace.h"
 #include "base/AtomicFile.h"
 #include "base/HostError.h"
+#include "base/NoClobber.h"
+#include "base/ResultOutput.h"
 #include "base/TerminationSignals.h"
 #include "commands/Command.h"
 #include "commands/OfflineOptions.h"
@@ -37,17 +39,26 @@ struct TraceOptions : OfflineOptions {
   int32 frames = 3;
   bool save = false;
   std::optional<std::filesystem::path> png;
+  bool noClobber = false;
 };
 
 // The draw-call log on standard output.
 int trace_command(const TraceOptions& options) {
+  if (options.noClobber && options.png) refuse_existing_output(*options.png);
+  // The picture takes standard output; the log and the module's own
+  // output go to standard error instead.
+  std::optional<ModuleOutputToStderr> logToStderr;
+  if (options.png && *options.png == "-") logToStderr.emplace();
   // From before the --png temporary on, a signal ends the trace between two
   // Draws, and the temporary goes.
   TerminationSignals signals;
   LoadedModule module = load_module(options.module, RecordBase::kEmpty, options.sets);
   const OfflineScene scene(options);
   std::unique_ptr<AtomicFile> png;
-  if (options.png) png = std::make_unique<AtomicFile>(*options.png);
+  if (options.png && *options.png == "-")
+    png = std::make_unique<AtomicFile>(AtomicFile::StandardOutput{});
+  else if (options.png)
+    png = std::make_unique<AtomicFile>(*options.png);
 
   OfflineRun run(scene.setup());
 
@@ -89,7 +100,12 @@ class TraceCommand final : public Command {
     fOffline.Declare(options, &fOptions);
     options.Number("--frames", &fOptions.frames, "Draw calls (default 3)", 0, 10000000);
     options.Flag("--save", &fOptions.save, "log SaveState's fields and SupplyInfo's after stop (default off)");
-    options.Text("--png", &fPng, "write the view after the last Draw to this PNG (default: none)");
+    options.Text("--png", &fPng,
+                 "write the view after the last Draw to this PNG; - for standard output, the log then going "
+                 "to standard error (default: none)");
+    options.Flag("-n,--no-clobber", &fOptions.noClobber,
+                 "keep a --png file that is already there and end with status 1 before any work (default: "
+                 "overwrite)");
   }
   int Run() override {
     fOffline.Finish(&fOptions);
@@ -108,7 +124,7 @@ class TraceCommand final : public Command {
 extern const CommandSpec kTraceCommand{
     "trace", "run a module on the virtual clock and log every call",
     "umbra trace MODULE [--size WxH] [--frames N] [--seed S] [--preview] [--set KEY=VALUE]...\n"
-    "                   [--input-at S]... [--save] [--screen FILE] [--png FILE]",
+    "                   [--input-at S]... [--save] [--screen FILE] [--png FILE] [-n]",
     true, make_command<TraceCommand>, /*keepsModuleOutput=*/true};
 
 }  // namespace umbra

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "SupportDefs.h"
 #include "base/ViewSize.h"
@@ -36,6 +37,9 @@ class FrameSink : public RecordingSink {
 // extension a folder of numbered PNG frames. Any other extension, or a size
 // the format cannot hold, is a usage error; an output that cannot be written
 // is a HostError (status 1). Both are raised here, before anything runs.
-std::unique_ptr<FrameSink> make_frame_sink(const std::filesystem::path& out, const FrameOutputSetup& setup);
+// "-" is standard output, a PNG of the last frame; `format` (an extension
+// without the dot) picks the output instead of the name.
+std::unique_ptr<FrameSink> make_frame_sink(const std::filesystem::path& out, const FrameOutputSetup& setup,
+                                           const std::string& format = {});
 
 }  // namespace umbra

@@ -10,15 +10,19 @@
 
 namespace umbra {
 
-Canvas read_png(const std::filesystem::path& file) {
+namespace {
+
+// `begin` opens the image from wherever it is; `name` is for the messages.
+template <class Begin>
+Canvas read_png_with(const std::string& name, Begin begin) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   auto fail = [&](const std::string& cause) {
     png_image_free(&image);
-    return failure("cannot read picture " + file.string() + ": " + cause);
+    return failure("cannot read picture " + name + ": " + cause);
   };
-  if (!png_image_begin_read_from_file(&image, file.c_str())) throw fail(image.message);
+  if (!begin(&image)) throw fail(image.message);
   if (image.width < 1 || image.height < 1 || image.width > 16384 || image.height > 16384)
     throw fail("size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                " is out of range (1 to 16384 per side)");
@@ -34,6 +38,17 @@ Canvas read_png(const std::filesystem::path& file) {
     bytes[3] = 255;
   }
   return canvas;
+}
+
+}  // namespace
+
+Canvas read_png(const std::filesystem::path& file) {
+  return read_png_with(file.string(),
+                       [&](png_image* image) { return png_image_begin_read_from_file(image, file.c_str()); });
+}
+
+Canvas read_png(std::FILE* in, const std::string& name) {
+  return read_png_with(name, [&](png_image* image) { return png_image_begin_read_from_stdio(image, in); });
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "Canvas.h"
 
@@ -11,6 +12,8 @@ namespace umbra {
 // Reads a PNG of any colour type as opaque pixels (transparency is laid over
 // black). Throws a HostError (status 1) naming the file and the cause.
 Canvas read_png(const std::filesystem::path& file);
+// The same from an open stream (standard input), `name` in the messages.
+Canvas read_png(std::FILE* in, const std::string& name);
 
 // Writes the canvas as an 8-bit RGB PNG: what a screenshot would show.
 // False when libpng or the stream fails, with the errno value of the cause

@@ -9,7 +9,7 @@
 namespace umbra {
 
 StillPng::StillPng(const std::filesystem::path& file, const FrameOutputSetup& setup)
-    : fFile(file), fCount(setup.frames) {}
+    : fFile(open_output_file(file)), fCount(setup.frames) {}
 
 bool StillPng::Add(const Canvas& frame, int64 index, bigtime_t) {
   // Only the last frame is kept, written the moment it is seen: no copy.

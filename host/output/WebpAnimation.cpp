@@ -262,7 +262,7 @@ WebpAnimation::WebpAnimation(const fs::path& file, const FrameOutputSetup& setup
       // Frames so large that each is a segment of its own and encoded one
       // at a time are not compared: the copy would be a frame more in memory.
       fComparing(plan.inFlight > 1 || plan.segmentFrames > 1),
-      fFile(file),
+      fFile(open_output_file(file)),
       fSpool(std::make_unique<Spool>(file)) {
   WebPAnimEncoderOptions options;
   if (!WebPAnimEncoderOptionsInit(&options)) throw failure("the WebP library does not match its headers");

@@ -73,9 +73,14 @@ std::vector<fs::path> module_folders() {
 }
 
 std::string module_folders_text() {
+  // Folders that are not there hold nothing worth naming; the search still
+  // tries them, as one may appear.
   std::string text;
-  for (const fs::path& folder : module_folders()) text += (text.empty() ? "" : ", ") + folder.string();
-  return text;
+  for (const fs::path& folder : module_folders()) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) text += (text.empty() ? "" : ", ") + folder.string();
+  }
+  return text.empty() ? "no module folder exists" : text;
 }
 
 ModuleFile find_module(const std::string& nameOrPath) {

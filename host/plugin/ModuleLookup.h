@@ -19,7 +19,8 @@ struct ModuleFile {
 // the program was configured for.
 std::vector<std::filesystem::path> module_folders();
 
-// The module folders as one text for messages: "a, b, c".
+// The module folders that exist, as one text for messages: "a, b, c", or
+// "no module folder exists".
 std::string module_folders_text();
 
 // A name is looked up as <folder>/<name>.so in module_folders(); an argument

@@ -42,19 +42,40 @@ const char* absolute_variable(const char* name) {
   return value && value[0] == '/' ? value : nullptr;
 }
 
-// Holds an exclusive lock on the module's lock file while it lives.
+// Holds an exclusive lock on the module's lock file while it lives. Reset
+// removes the file under the lock; whoever was waiting on it then holds a
+// lock on a file that is gone, so a lock only counts once the path still
+// names the file locked.
 class FileLock {
  public:
-  explicit FileLock(const fs::path& path) : fFile(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (ok()) {
-      while (::flock(fFile.get(), LOCK_EX) != 0 && errno == EINTR) {
+  explicit FileLock(const fs::path& path) : fPath(path) {
+    for (;;) {
+      fFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (fFd < 0) return;
+      while (::flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
       }
+      struct stat held, named;
+      if (::fstat(fFd, &held) != 0) return;
+      if (::stat(path.c_str(), &named) == 0 ? held.st_dev == named.st_dev && held.st_ino == named.st_ino
+                                             : errno != ENOENT)
+        return;
+      ::close(fFd);
     }
   }
-  bool ok() const { return fFile.get() >= 0; }
+  ~FileLock() {
+    if (fFd >= 0) ::close(fFd);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool ok() const { return fFd >= 0; }
+  // Removes the lock file while it is still held.
+  void Remove() {
+    if (ok()) ::unlink(fPath.c_str());
+  }
 
  private:
-  Descriptor fFile;
+  fs::path fPath;
+  int fFd = -1;
 };
 
 bool ensure_dir(const fs::path& dir, std::string* error) {
@@ -254,6 +275,8 @@ bool SettingsStore::Reset(const std::string& module, std::string* error) const {
     *error = "cannot delete " + path.string() + ": " + errno_text();
     return false;
   }
+  // Nothing of the module is left to guard.
+  lock.Remove();
   return true;
 }
 

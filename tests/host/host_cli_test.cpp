@@ -107,6 +107,22 @@ TEST(Suggestions, SlipsNameTheClosestWord) {
   EXPECT_EQ(far.err.find("did you mean"), std::string::npos) << far.err;
 }
 
+// The folders a message says were looked in are those that exist; a module
+// put later into a folder named but missing is still found.
+TEST(ModuleNames, LookedInNamesOnlyFoldersThatExist) {
+  TempDir dir;
+  fs::create_directory(dir / "here");
+  const std::string missing = (dir / "missing").string();
+  const std::map<std::string, std::string> env{{"UMBRA_MODULE_PATH", missing + ":" + (dir / "here").string()}};
+  const Outcome r = run_umbra({"trace", "Nothing"}, env);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("looked in: " + (dir / "here").string()), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(missing), std::string::npos) << r.err;
+  fs::create_directory(missing);
+  fs::copy_file(test_plugin("Probe"), fs::path(missing) / "Late.so");
+  EXPECT_EQ(run_umbra({"trace", "Late", "--frames", "0"}, env).status, 0);
+}
+
 TEST(ModuleNames, AnyCaseFindsTheModuleWhereThatIsUnambiguous) {
   const Outcome exact = run_umbra({"trace", "Probe", "--frames", "1", "--size", "4x4"});
   for (const std::string name : {"probe", "PROBE", "pRoBe"}) {
@@ -151,7 +167,9 @@ TEST(ModuleOutput, StaysInTheTraceAndGoesToStandardErrorElsewhere) {
     ASSERT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
     EXPECT_EQ(r.out.find("probe "), std::string::npos) << c.args[0] << ": " << r.out;
     // `list` only tries the modules, in a process whose printing is dropped.
-    if (c.args[0] != "list") EXPECT_NE(r.err.find("probe built\n"), std::string::npos) << c.args[0] << ": " << r.err;
+    if (c.args[0] != "list") {
+      EXPECT_NE(r.err.find("probe built\n"), std::string::npos) << c.args[0] << ": " << r.err;
+    }
     if (c.args[0] == "list") {
       EXPECT_NE(r.out.find("Chatty\t" + kChattyDir + "/Chatty.so\trandomizable=no\n"), std::string::npos) << r.out;
       for (const std::string& line : r.OutLines()) EXPECT_NE(line.find("\trandomizable="), std::string::npos) << line;

@@ -216,11 +216,38 @@ TEST_F(LiveRun, RandomRunsTheRandomizableModulesOneAfterAnother) {
   }
 }
 
+// The title bar names the module shown, not the mode.
+TEST_F(LiveRun, ARandomRunsWindowIsNamedAfterTheModuleShown) {
+  UmbraProcess umbra({"run", "--random", "--switch-after", "1", "--size", "160x120"}, Env());
+  ASSERT_TRUE(wait_for_starts(umbra, 2, 8s)) << umbra.Out();
+  // The title follows the module as it changes; the last one named is shown.
+  std::string shown;
+  const auto until = SteadyClock::now() + 3s;
+  while (SteadyClock::now() < until) {
+    const std::string out = umbra.Out();
+    const size_t at = out.rfind("running ");
+    const size_t end = out.find('\n', at);
+    if (end == std::string::npos) continue;
+    const std::string name = out.substr(at + 8, end - at - 8);
+    if (find_window(fX->display(), "Umbra: " + name) != 0 && umbra.Out() == out) {
+      shown = name;
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_NE(shown, "") << umbra.Out();
+  EXPECT_EQ(find_window(fX->display(), "Umbra: random"), 0u);
+  umbra.Signal(SIGTERM);
+  const auto outcome = umbra.Wait(3s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 0) << outcome->err;
+}
+
 TEST_F(LiveRun, NextKeyStartsTheNextModuleOfARandomRun) {
   UmbraProcess umbra({"run", "--random", "--size", "160x120"}, Env());
-  const unsigned long window = wait_for_window(fX->display(), "random", 3s);
+  const unsigned long window = wait_for_window(fX->display(), "Umbra: ", 3s);
   ASSERT_NE(window, 0u);
-  ASSERT_TRUE(Focus("random"));
+  ASSERT_TRUE(Focus("Umbra: "));
   ASSERT_EQ(xdotool(fX->Name(), {"key", "n"}), 0);
   std::this_thread::sleep_for(500ms);
   umbra.Signal(SIGTERM);
@@ -295,7 +322,7 @@ class LiveRandomStall : public LiveTest {
         umbra.Signal(e.signal);
       } else {
         if (!fullscreen) {
-          ASSERT_TRUE(Focus("random"));
+          ASSERT_TRUE(Focus("Umbra: "));
         }
         ASSERT_EQ(xdotool(fX->Name(), e.input), 0);
       }

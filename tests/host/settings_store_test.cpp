@@ -171,10 +171,19 @@ TEST_F(StoreTest, ResetDeletesOnlyThatModule) {
   std::string error;
   ASSERT_TRUE(store.Save("A", sample_record(), &error));
   ASSERT_TRUE(store.Save("B", sample_record(), &error));
+  const bool locksKept = fs::exists(fDir / "B.lock");
   EXPECT_TRUE(store.Reset("A", &error));
   EXPECT_EQ(store.Load("A").status, SettingsStore::Status::kMissing);
   EXPECT_EQ(store.Load("B").status, SettingsStore::Status::kLoaded);
+  // Nothing of A is left behind, its lock file neither.
+  EXPECT_FALSE(fs::exists(fDir / "A.toml"));
+  EXPECT_FALSE(fs::exists(fDir / "A.lock"));
+  EXPECT_EQ(fs::exists(fDir / "B.lock"), locksKept);
   EXPECT_TRUE(store.Reset("A", &error));
+  EXPECT_FALSE(fs::exists(fDir / "A.lock"));
+  // A store that is used again after a reset still works.
+  ASSERT_TRUE(store.Save("A", sample_record(), &error));
+  EXPECT_EQ(store.Load("A").status, SettingsStore::Status::kLoaded);
 }
 
 TEST_F(StoreTest, UnwritableFolderIsAnErrorNotACrash) {

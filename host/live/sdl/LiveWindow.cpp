@@ -90,6 +90,8 @@ LiveWindow::~LiveWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+void LiveWindow::SetTitle(const std::string& title) { SDL_SetWindowTitle(fWindow, title.c_str()); }
+
 ViewSize LiveWindow::Size() const {
   int w = 0, h = 0;
   SDL_GetWindowSizeInPixels(fWindow, &w, &h);

@@ -31,6 +31,8 @@ class LiveWindow : public LiveDisplay {
   LiveWindow& operator=(const LiveWindow&) = delete;
 
   ViewSize Size() const override;
+  // The title bar's text, as the module shown changes.
+  void SetTitle(const std::string& title);
   void Show(const Canvas& picture, const std::function<bool()>& stop) override;
   void Pump(bigtime_t wait, DisplayEvents* events) override;
   double RefreshRate() const override { return fRefreshRate; }
