@@ -285,7 +285,9 @@ TEST_F(LiveRun, AClosedStandardOutputNeverEndsARun) {
     const std::optional<Outcome> outcome = umbra.Wait(3s);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, 0) << outcome->err;
-    EXPECT_EQ(outcome->err, "");
+    // No complaint of ours; what the modules print themselves (Fringe's
+    // tick line) goes to standard error and is theirs.
+    EXPECT_EQ(outcome->err.find("umbra: "), std::string::npos) << outcome->err;
   }
 }
 
