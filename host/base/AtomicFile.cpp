@@ -76,6 +76,10 @@ AtomicFile::AtomicFile(fs::path target, const AtomicFileOptions& options) : fTar
   }
   // Writes go through WriteCookie, which keeps the system's reason when one
   // fails: by the time a caller learns of it, errno may say anything.
+  OpenStream();
+}
+
+void AtomicFile::OpenStream() {
   fStream = ::fopencookie(this, "w", cookie_io_functions_t{nullptr, &AtomicFile::WriteCookie, nullptr, nullptr});
   if (!fStream) {
     const int error = errno;
@@ -91,13 +95,7 @@ AtomicFile::AtomicFile(StandardOutput) : fTarget("standard output") {
   std::fflush(result);
   fFd = ::fcntl(::fileno(result), F_DUPFD_CLOEXEC, 3);
   if (fFd < 0) throw write_error(fTarget, std::strerror(errno));
-  fStream = ::fopencookie(this, "w", cookie_io_functions_t{nullptr, &AtomicFile::WriteCookie, nullptr, nullptr});
-  if (!fStream) {
-    const int error = errno;
-    Discard();
-    throw write_error(fTarget, std::strerror(error));
-  }
-  std::setvbuf(fStream, nullptr, _IOFBF, 1 << 16);
+  OpenStream();
 }
 
 AtomicFile open_output_file(const fs::path& target) {

@@ -64,6 +64,9 @@ class AtomicFile {
 
  private:
   static ssize_t WriteCookie(void* cookie, const char* data, size_t size);
+  // The stream over fFd whose writes go through WriteCookie; throws (and
+  // discards) when it cannot be had.
+  void OpenStream();
   void Discard();
 
   std::filesystem::path fTarget;

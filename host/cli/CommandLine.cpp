@@ -63,23 +63,23 @@ class CliOptions final : public OptionList {
 };
 
 // The synopsis of one command (or of all, for nullptr), then where to read more.
-void print_usage(const CommandSpec* only) {
+void print_usage(const CommandInfo* only) {
   if (only) {
     std::fprintf(stderr, "usage: %s\nSee 'umbra %s --help'.\n", only->usage, only->name);
     return;
   }
   const char* lead = "usage: ";
-  for (const CommandSpec* spec : command_table()) {
+  for (const CommandInfo* info : command_table()) {
     // A synopsis of several forms has its later lines indented already.
-    std::fprintf(stderr, "%s%s\n", lead, spec->usage);
+    std::fprintf(stderr, "%s%s\n", lead, info->usage);
     lead = "       ";
   }
   std::fprintf(stderr, "%sumbra help [COMMAND]\nSee 'umbra --help'.\n", lead);
 }
 
-const CommandSpec* find_command(const std::string& name) {
-  for (const CommandSpec* spec : command_table())
-    if (name == spec->name) return spec;
+const CommandInfo* find_command(const std::string& name) {
+  for (const CommandInfo* info : command_table())
+    if (name == info->name) return info;
   return nullptr;
 }
 
@@ -87,7 +87,7 @@ constexpr const char* kHelpCommand = "help";
 
 std::vector<std::string> command_names() {
   std::vector<std::string> names{kHelpCommand};
-  for (const CommandSpec* spec : command_table()) names.push_back(spec->name);
+  for (const CommandInfo* info : command_table()) names.push_back(info->name);
   return names;
 }
 
@@ -118,11 +118,11 @@ std::optional<std::string> unknown_option(const CLI::App& command, int argc, cha
 
 // A command whose product is its standard output has not done its work
 // until that output is out.
-void finish_output(const CommandSpec& spec) {
+void finish_output(const CommandInfo& info) {
   std::fflush(stdout);  // the modules' chatter, wherever it goes
   FILE* result = result_output();
   const bool written = std::fflush(result) == 0 && !std::ferror(result);
-  if (spec.printsResult && !written)
+  if (info.printsResult && !written)
     throw failure(std::string("cannot write to standard output: ") + std::strerror(errno ? errno : EIO));
 }
 
@@ -139,13 +139,13 @@ int run_command_line(int argc, char** argv) {
   help->add_option("COMMAND", helpTopic, "the command to describe (default: every command)");
 
   struct Entry {
-    const CommandSpec* spec;
+    const CommandInfo* info;
     CLI::App* parser;
     std::unique_ptr<Command> command;
   };
   std::vector<Entry> entries;
-  for (const CommandSpec* spec : command_table()) {
-    Entry entry{spec, app.add_subcommand(spec->name, spec->summary), spec->make()};
+  for (const CommandInfo* info : command_table()) {
+    Entry entry{info, app.add_subcommand(info->name, info->summary), info->make()};
     CliOptions options(entry.parser);
     entry.command->Options(options);
     entries.push_back(std::move(entry));
@@ -156,7 +156,7 @@ int run_command_line(int argc, char** argv) {
     return nullptr;
   };
 
-  const CommandSpec* usage = nullptr;
+  const CommandInfo* usage = nullptr;
   try {
     if (argc < 2) throw usage_error("no command given");
     if (argv[1][0] != '-' && argv[1] != std::string(kHelpCommand) && !find_command(argv[1]))
@@ -171,7 +171,7 @@ int run_command_line(int argc, char** argv) {
       return app.exit(e);
     } catch (const CLI::ParseError& e) {
       Entry* entry = given();
-      if (entry) usage = entry->spec;
+      if (entry) usage = entry->info;
       if (entry && dynamic_cast<const CLI::ExtrasError*>(&e))
         if (const std::optional<std::string> unknown = unknown_option(*entry->parser, argc, argv))
           throw usage_error(*unknown);
@@ -184,7 +184,7 @@ int run_command_line(int argc, char** argv) {
       } else {
         Entry* topic = nullptr;
         for (Entry& entry : entries)
-          if (helpTopic == entry.spec->name) topic = &entry;
+          if (helpTopic == entry.info->name) topic = &entry;
         if (!topic) throw unknown_command(helpTopic);
         std::fputs(topic->parser->help(app.get_name()).c_str(), stdout);
       }
@@ -192,13 +192,13 @@ int run_command_line(int argc, char** argv) {
     }
     Entry* entry = given();
     if (!entry) throw usage_error("no command given");
-    usage = entry->spec;
+    usage = entry->info;
     int status = 0;
     {
       std::optional<ModuleOutputToStderr> diverted;
-      if (!entry->spec->keepsModuleOutput) diverted.emplace();
+      if (!entry->info->keepsModuleOutput) diverted.emplace();
       status = entry->command->Run();
-      finish_output(*entry->spec);
+      finish_output(*entry->info);
     }
     return status;
   } catch (const HostError& e) {

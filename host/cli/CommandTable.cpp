@@ -5,16 +5,16 @@ namespace umbra {
 // Each is defined in its own file in commands/; adding a command is that
 // file and its name here, in both lists. `help` is not among them: it reads
 // the parser's own help texts, so the command line (CommandLine.cpp) owns it.
-extern const CommandSpec kListCommand, kTraceCommand, kRenderCommand, kSettingsCommand, kRunCommand,
+extern const CommandInfo kListCommand, kTraceCommand, kRenderCommand, kSettingsCommand, kRunCommand,
     kConfigCommand, kPanelCommand, kGalleryCommand, kVersionCommand, kSaverCommand;
 
 namespace {
-const CommandSpec* const kCommands[] = {
+const CommandInfo* const kCommands[] = {
     &kListCommand, &kTraceCommand, &kRenderCommand, &kSettingsCommand,
     &kRunCommand,  &kConfigCommand, &kPanelCommand, &kGalleryCommand, &kVersionCommand, &kSaverCommand,
 };
 }  // namespace
 
-std::span<const CommandSpec* const> command_table() { return kCommands; }
+std::span<const CommandInfo* const> command_table() { return kCommands; }
 
 }  // namespace umbra

@@ -7,6 +7,6 @@
 
 namespace umbra {
 
-std::span<const CommandSpec* const> command_table();
+std::span<const CommandInfo* const> command_table();
 
 }  // namespace umbra

@@ -43,7 +43,7 @@ class Command {
   virtual int Run() = 0;
 };
 
-struct CommandSpec {
+struct CommandInfo {
   const char* name;
   const char* summary;  // one line for `umbra --help`
   const char* usage;    // the synopsis, a line per form
@@ -57,7 +57,7 @@ struct CommandSpec {
   bool keepsModuleOutput = false;
 };
 
-// A spec's factory for the command class C.
+// The factory of a command's entry, for the command class C.
 template <class C>
 std::unique_ptr<Command> make_command() {
   return std::make_unique<C>();

@@ -139,7 +139,7 @@ class ConfigCommand final : public Command {
 
 }  // namespace
 
-extern const CommandSpec kConfigCommand{"config", "the settings editor: every module, a live preview, its controls",
+extern const CommandInfo kConfigCommand{"config", "the settings editor: every module, a live preview, its controls",
                                         "umbra config [MODULE]\numbra config MODULE --panel [--size WxH]", false,
                                         make_command<ConfigCommand>};
 

@@ -168,7 +168,7 @@ class GalleryCommand final : public Command {
 
 }  // namespace
 
-extern const CommandSpec kGalleryCommand{
+extern const CommandInfo kGalleryCommand{
     "gallery",
     "write a web page with every module: live in the browser where the WebAssembly program was built (else "
     "recorded animations)",

@@ -40,7 +40,7 @@ class ListCommand final : public Command {
 
 }  // namespace
 
-extern const CommandSpec kListCommand{"list", "every module found, its file, and whether it is randomizable",
+extern const CommandInfo kListCommand{"list", "every module found, its file, and whether it is randomizable",
                                       "umbra list", true, make_command<ListCommand>};
 
 }  // namespace umbra

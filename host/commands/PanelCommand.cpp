@@ -56,7 +56,7 @@ class PanelCommand final : public Command {
 
 }  // namespace
 
-extern const CommandSpec kPanelCommand{"panel", "draw a module's configuration panel into a PNG picture",
+extern const CommandInfo kPanelCommand{"panel", "draw a module's configuration panel into a PNG picture",
                                        "umbra panel MODULE -o FILE.png [--size WxH] [-n]", false,
                                        make_command<PanelCommand>};
 

@@ -128,7 +128,7 @@ class RenderCommand final : public Command {
 
 }  // namespace
 
-extern const CommandSpec kRenderCommand{
+extern const CommandInfo kRenderCommand{
     "render", "draw a module on the virtual clock into pictures",
     "umbra render MODULE -o OUT [--size WxH] [--seconds S | --frames N] [--fps F] [--seed S]\n"
     "                   [--preview] [--set KEY=VALUE]... [--screen FILE] [--input-at S]... [--force]\n"

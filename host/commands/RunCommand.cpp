@@ -272,7 +272,7 @@ class RunCommand final : public Command {
 
 }  // namespace
 
-extern const CommandSpec kRunCommand{
+extern const CommandInfo kRunCommand{
     "run", "show a module on screen: in a window, full screen, or in another window",
     "umbra run MODULE [--fullscreen] [--preview] [--window-id ID] [--size WxH] [--set KEY=VALUE]...\n"
     "                 [--screen FILE]\n"

@@ -108,7 +108,7 @@ class SaverCommand final : public Command {
 
 }  // namespace
 
-extern const CommandSpec kSaverCommand{
+extern const CommandInfo kSaverCommand{
     "saver", "the session's screen saver: starts modules when the desktop is idle",
     "umbra saver\n"
     "       umbra saver --set KEY=VALUE... | --settings\n"

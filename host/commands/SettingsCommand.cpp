@@ -113,7 +113,7 @@ class SettingsCommand final : public Command {
 
 }  // namespace
 
-extern const CommandSpec kSettingsCommand{"settings", "a module's settings, one \"name type value\" a line",
+extern const CommandInfo kSettingsCommand{"settings", "a module's settings, one \"name type value\" a line",
                                           "umbra settings MODULE [--set KEY=VALUE]... [--reset] [--describe]", true,
                                           make_command<SettingsCommand>};
 

@@ -121,7 +121,7 @@ class TraceCommand final : public Command {
 
 }  // namespace
 
-extern const CommandSpec kTraceCommand{
+extern const CommandInfo kTraceCommand{
     "trace", "run a module on the virtual clock and log every call",
     "umbra trace MODULE [--size WxH] [--frames N] [--seed S] [--preview] [--set KEY=VALUE]...\n"
     "                   [--input-at S]... [--save] [--screen FILE] [--png FILE] [-n]",

@@ -19,7 +19,7 @@ class VersionCommand final : public Command {
 
 }  // namespace
 
-extern const CommandSpec kVersionCommand{"version", "the version of umbra (as umbra --version)", "umbra version",
+extern const CommandInfo kVersionCommand{"version", "the version of umbra (as umbra --version)", "umbra version",
                                          true, make_command<VersionCommand>};
 
 }  // namespace umbra

@@ -21,6 +21,7 @@ using umbra::test::Animation;
 using umbra::test::decode_webp;
 using umbra::test::Outcome;
 using umbra::test::run_umbra;
+using umbra::test::read_file;
 using umbra::test::TempDir;
 
 namespace {
@@ -34,13 +35,6 @@ std::vector<std::string> all_modules() {
   names.push_back("Probe");
   names.push_back("Quiet");
   return names;
-}
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void write_file(const fs::path& file, const std::string& text) {

@@ -64,13 +64,6 @@ std::vector<OptionHelp> options_of(const std::string& help) {
   return options;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> commands() {
   const Outcome top = run_umbra({"--help"});
   EXPECT_EQ(top.status, 0) << top.err;

@@ -20,13 +20,6 @@ namespace {
 
 const std::map<std::string, std::string> kRealModules{{"UMBRA_MODULE_PATH", ""}};
 
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void write_file(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 // The command line with "OUT" standing for the output's name.

@@ -31,6 +31,9 @@ Outcome run_program(const std::vector<std::string>& argv, const std::map<std::st
 std::vector<std::string> entries(const std::filesystem::path& folder);
 
 std::filesystem::path test_plugin(const std::string& name);
+
+// The whole of a file's bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
 std::filesystem::path real_module(const std::string& name);
 
 // A fresh folder removed with everything in it at the end of the test.

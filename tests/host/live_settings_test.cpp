@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 namespace umbra::test {
 namespace {
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> lines_of(const BMessage& record) { return format_record(record); }
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {

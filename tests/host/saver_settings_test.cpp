@@ -13,13 +13,6 @@
 namespace umbra::test {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(SaverSettings, DurationsReadWithTheirUnitAndWriteBackTheSame) {
   struct Case {
     const char* text;

@@ -29,13 +29,6 @@ namespace {
 const char* const kModules[] = {"Chaosgame", "Fireworks", "Fringe", "Inkblot", "Melt",
                                 "Panels",    "Peaks",     "Tendril", "Turnworm", "Wavetrail"};
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct Module {
   std::unique_ptr<Plugin> plugin;
   BMessage defaults;

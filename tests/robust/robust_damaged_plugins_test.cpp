@@ -25,11 +25,6 @@ namespace {
 
 constexpr int kFiles = 300;
 
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 enum class Part { kElfAndProgramHeaders, kSectionHeaders };
 
 // File `index` of a seeded series: a real module with one to four bytes of

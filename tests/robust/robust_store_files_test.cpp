@@ -29,13 +29,6 @@ namespace fs = std::filesystem;
 namespace umbra::test {
 namespace {
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<fs::path> corpus() {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(fs::path(UMBRA_TEST_DATA) / "store"))
