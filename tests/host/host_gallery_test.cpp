@@ -184,8 +184,9 @@ TEST(Gallery, ControlsFollowTheModulesDescriptionsElseTheTypesOfTheirDefaults) {
   EXPECT_EQ(r.err.find("Probe"), std::string::npos) << r.err;
 }
 
-// A description of a module made elsewhere is used as ours are; one that is
-// damaged or names a key the module lacks is named in one line, and the
+// A description of a module made elsewhere is used as ours are (and the
+// bounds the page is given are values --set takes, a float's too); one that
+// is damaged or names a key the module lacks is named in one line, and the
 // card falls back to the types.
 TEST(Gallery, ADescriptionBesideAPlugInIsUsedAndADamagedOneNamed) {
   struct Case {
@@ -194,10 +195,10 @@ TEST(Gallery, ADescriptionBesideAPlugInIsUsedAndADamagedOneNamed) {
     const char* control;  // "" when the problem line is expected
   } cases[] = {
       {"used",
-       "[[key]]\nname = \"ratio\"\nlabel = \"Ratio\"\nmeaning = \"How much.\"\nmin = 0.25\nmax = 2.5\n",
-       "<label title=\"How much. Range: 0.25 to 2.5.\"><span class=\"name\">Ratio <code>ratio</code></span><span "
-       "class=\"value\"><input type=\"number\" step=\"any\" name=\"ratio\" data-type=\"float\" min=\"0.25\" "
-       "max=\"2.5\" value=\""},
+       "[[key]]\nname = \"ratio\"\nlabel = \"Ratio\"\nmeaning = \"How much.\"\nmin = 0.1\nmax = 0.3\n",
+       "<label title=\"How much. Range: 0.1 to 0.3.\"><span class=\"name\">Ratio <code>ratio</code></span><span "
+       "class=\"value\"><input type=\"number\" step=\"any\" name=\"ratio\" data-type=\"float\" min=\"0.1\" "
+       "max=\"0.3\" value=\""},
       {"not TOML", "[[key]\nname = ", ""},
       {"a key the module lacks", "[[key]]\nname = \"nosuch\"\nlabel = \"No\"\nmeaning = \"None.\"\n", ""},
   };
@@ -216,6 +217,11 @@ TEST(Gallery, ADescriptionBesideAPlugInIsUsedAndADamagedOneNamed) {
     if (*c.control) {
       EXPECT_NE(card.find(c.control), std::string::npos) << card;
       EXPECT_EQ(r.err.find("Probe.settings"), std::string::npos) << r.err;
+      const std::map<std::string, std::string> env{{"UMBRA_MODULE_PATH", modules.string()},
+                                                   {"UMBRA_CONFIG_DIR", (dir / "config").string()}};
+      for (const char* value : {"0.1", "0.3"})
+        EXPECT_EQ(run_umbra({"settings", "Probe", "--set", std::string("ratio=") + value}, env).status, 0) << value;
+      EXPECT_EQ(run_umbra({"settings", "Probe", "--set", "ratio=0.30001"}, env).status, 2);
     } else {
       EXPECT_NE(card.find("<label><span class=\"name\"><code>ratio</code></span><span class=\"value\"><input "
                           "type=\"number\" step=\"any\" name=\"ratio\" data-type=\"float\" value=\""),
