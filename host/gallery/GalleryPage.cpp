@@ -98,7 +98,8 @@ std::string tooltip(const KeyDescription& key) {
   const std::string range = key.choices.empty() ? range_text(key) : std::string();
   if (!range.empty() || !key.unit.empty()) {
     text += text.empty() ? "" : " ";
-    text += range.empty() ? "Unit: " + key.unit + "." : "Range: " + range + (key.unit.empty() ? "" : " " + key.unit) + ".";
+    const std::string unit = key.unit.empty() ? "" : " " + key.unit;
+    text += range.empty() ? "Unit:" + unit + "." : "Range: " + range + unit + ".";
   }
   return text;
 }
@@ -181,7 +182,8 @@ void write_card(std::ostringstream& out, const GalleryCard& card, const GalleryP
   out << "    </form>\n";
   // What to type to keep these settings: the page changes it with them.
   out << "    <div class=\"command\"><code class=\"line\">" << escape(card.command)
-      << "</code><button type=\"button\" class=\"copy\" title=\"Copy the command to the clipboard\">Copy</button></div>\n";
+      << "</code><button type=\"button\" class=\"copy\" title=\"Copy the command to the clipboard\">Copy</button>"
+      << "</div>\n";
   out << "    <p class=\"status\" aria-live=\"polite\"></p>\n";
   out << "  </article>\n";
 }
@@ -216,7 +218,8 @@ std::string gallery_page(const std::vector<GalleryCard>& cards, const GalleryPag
       << setup.size.width << " &times; " << setup.size.height << " with its default settings.</p>\n";
   if (live > 0) {
     out << "<p class=\"notice\" id=\"live-notice\">The live views run each module's own code, compiled to "
-           "WebAssembly. Change a setting and its module restarts with it; views off screen pause. Moving the "
+           "WebAssembly. Change a setting and its module restarts with it, and the card's <code>umbra "
+           "settings</code> command, which stores the settings shown, follows; views off screen pause. Moving the "
            "pointer or pressing a key counts as user input, which ends a module's erase transition early, as "
            "it would end a screen saver.</p>\n";
     out << "<noscript><p class=\"notice\">The live views need JavaScript.</p></noscript>\n";

@@ -377,6 +377,7 @@ class Settings:
 
     def run(self, arguments, config):
         env = dict(os.environ, XDG_CONFIG_HOME=config)
+        env.pop("UMBRA_CONFIG_DIR", None)  # it would come before XDG_CONFIG_HOME
         done = subprocess.run([self.umbra, "settings", *arguments], env=env, capture_output=True, text=True,
                               timeout=min(30, self.deadline.left()))
         if done.returncode != 0:
@@ -542,7 +543,7 @@ def check_bounds_and_copy(tools, names, settings):
         raise Failure("no card has a whole number with a maximum")
     name, key = names[index], control["name"]
     tools.evaluate(f"__test.show({index})")
-    above = str(int(control["max"]) + 1000)
+    above = "99999999999"  # beyond int32 too: still set to the max
     check_restart(tools, index, name, key, above, f"{key} int32 {control['max']}")
     shown = dict(l.split(" ", 2)[::2] for l in tools.evaluate(f"__test.shown({index})"))
     status = tools.evaluate(f"__test.status({index})")

@@ -160,9 +160,11 @@
       if (input.type === 'hidden') {
         value = input.value;  // kept as the module saved it
       } else if (type === 'int32') {
-        if (!/^[-+]?\d+$/.test(text) || Number(text) < INT32_MIN || Number(text) > INT32_MAX)
+        if (!/^[-+]?\d+$/.test(text)) return bad('a whole number is needed');
+        text = clamp(input, text, notes);
+        if (Number(text) < INT32_MIN || Number(text) > INT32_MAX)
           return bad('a whole number from ' + INT32_MIN + ' to ' + INT32_MAX + ' is needed');
-        value = String(Number(clamp(input, text, notes)));
+        value = String(Number(text));
       } else if (type === 'float' || type === 'double') {
         const number = Number(text);
         if (text === '' || !Number.isFinite(number) || (type === 'float' && Math.abs(number) > 3.4028234e38))
