@@ -1,8 +1,6 @@
 #include "gallery/GalleryPage.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 namespace umbra {
@@ -68,20 +66,6 @@ bool colour_value(const std::string& value, std::string* hex, unsigned* alpha) {
   *hex = text;
   *alpha = a;
   return true;
-}
-
-// A bound of a range with the fewest digits that read back as it.
-std::string bound_text(double v) {
-  char text[32];
-  if (v == std::floor(v) && std::fabs(v) < 1e15) {
-    std::snprintf(text, sizeof text, "%.0f", v);
-    return text;
-  }
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, v);
-    if (std::strtod(text, nullptr) == v) break;
-  }
-  return text;
 }
 
 // "min=\"0\" max=\"100\"" as the key's description bounds it.

@@ -221,6 +221,8 @@ SettingsDescription load_description(const fs::path& file, const BMessage& defau
   return parse_description(text.str(), file, defaults);
 }
 
+std::string bound_text(double v) { return number_text(v); }
+
 std::string range_text(const KeyDescription& key) {
   if (!key.choices.empty()) {
     std::string out = "one of ";
