@@ -310,6 +310,7 @@ window.__test = {
       unit: e.closest('label') && e.closest('label').querySelector('.unit')
         ? e.closest('label').querySelector('.unit').textContent : null,
       title: e.closest('label') ? e.closest('label').title : null,
+      label: e.closest('label') ? e.closest('label').querySelector('.name').textContent : null,
     }));
   },
   // The settings the card shows, as `umbra settings` prints them.
@@ -403,6 +404,10 @@ class Settings:
                                   (c.split(" = ", 1) for c in line[len("  choices: "):].split(", "))]
             elif line.startswith("  range: "):
                 key["range"] = line[len("  range: "):]
+            elif line.startswith("  label: "):
+                key["label"] = line[len("  label: "):]
+            elif line.startswith("  meaning: "):
+                key["meaning"] = line[len("  meaning: "):]
             elif line.startswith("  unit: "):
                 key["unit"] = line[len("  unit: "):]
             elif line.startswith("  unused: "):
@@ -452,6 +457,10 @@ def check_described_controls(tools, names, settings):
             seen["range"] += low is not None or high is not None
             if control["unit"] != key.get("unit"):
                 raise Failure(f"{where}: unit {key.get('unit')!r}, shown {control['unit']!r}")
+            label = f"{key['label']} {control['name']}" if "label" in key else control["name"]
+            if control["label"] != label or not control["title"].startswith(key.get("meaning", "")):
+                raise Failure(f"{where}: labelled {control['label']!r} with the tooltip {control['title']!r}, "
+                              f"but described as {key.get('label')!r}: {key.get('meaning')!r}")
         line = tools.evaluate(f"__test.line({index})")
         if line != f"umbra settings {shlex.quote(name)} --reset":
             raise Failure(f"{name}: the card shows its defaults, but its line is {line!r}")
