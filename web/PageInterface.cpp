@@ -13,6 +13,7 @@
 
 #include "Canvas.h"
 #include "ModuleTable.h"
+#include "gallery/SettingsLine.h"
 #include "settings/RecordFormat.h"
 #include "Scheduler.h"
 #include "run/ScreenPicture.h"
@@ -137,6 +138,28 @@ EMSCRIPTEN_KEEPALIVE const uint8* umbra_web_screen(int32 width, int32 height) {
   std::unique_ptr<umbra::Canvas>& picture = pictures[{width, height}];
   if (!picture) picture = std::make_unique<umbra::Canvas>(umbra::builtin_screen_picture(width, height));
   return reinterpret_cast<const uint8*>(picture->pixels());
+}
+
+// The record's text with each value in the form `umbra settings` prints
+// (what the page shows in its controls); null for a bad record.
+EMSCRIPTEN_KEEPALIVE const char* umbra_web_settable(const char* record) {
+  static std::string text;
+  BMessage parsed;
+  if (record == nullptr || !parse(record, &parsed)) return nullptr;
+  text.clear();
+  for (const std::string& line : umbra::format_settable_record(parsed)) text += line + "\n";
+  return text.c_str();
+}
+
+// The `umbra settings` line that gives `shown` over `defaults` (both record
+// texts); null for a bad record.
+EMSCRIPTEN_KEEPALIVE const char* umbra_web_settings_line(const char* module, const char* defaults, const char* shown) {
+  static std::string line;
+  BMessage base, record;
+  if (module == nullptr || defaults == nullptr || shown == nullptr || !parse(defaults, &base) || !parse(shown, &record))
+    return nullptr;
+  line = umbra::settings_line(module, base, record);
+  return line.c_str();
 }
 
 }  // extern "C"

@@ -11,10 +11,12 @@
 #include "base/ResultOutput.h"
 #include "base/TerminationSignals.h"
 #include "commands/Command.h"
+#include "commands/RunRecord.h"
 #include "gallery/GalleryAssets.h"
 #include "gallery/GalleryFolder.h"
 #include "gallery/GalleryPage.h"
 #include "gallery/GalleryRecording.h"
+#include "gallery/SettingsLine.h"
 #include "gallery/WebProgram.h"
 #include "panel/PanelText.h"
 #include "plugin/ModuleInstance.h"
@@ -44,7 +46,8 @@ void write_file(const fs::path& file, const void* data, size_t size) {
 void write_file(const fs::path& file, const std::string& text) { write_file(file, text.data(), text.size()); }
 
 // Title, credits and default record of the module, from an instance built
-// from an empty record.
+// from an empty record, each field with what the module's settings
+// description says of it.
 GalleryCard describe(const Plugin& plugin) {
   TraceMute mute;
   ModuleInstance instance(plugin, BMessage());
@@ -53,7 +56,14 @@ GalleryCard describe(const Plugin& plugin) {
   card.module = plugin.name();
   card.title = panel.title.empty() ? plugin.name() : panel.title;
   card.credits = panel.credits;
-  for (const std::string& line : format_record(instance.Save())) card.fields.push_back(parse_field_line(line));
+  const BMessage defaults = instance.Save();
+  const SettingsDescription description = module_description(plugin, defaults);
+  for (const std::string& line : format_settable_record(defaults)) {
+    GalleryField field = parse_field_line(line);
+    if (const KeyDescription* key = description.Find(field.name)) field.key = *key;
+    card.fields.push_back(std::move(field));
+  }
+  card.command = settings_line(card.module, defaults, defaults);
   return card;
 }
 

@@ -54,12 +54,13 @@ std::string url_path(const std::string& path) {
   return out;
 }
 
-// "r g b a" as the colour picker's "#rrggbb" and the alpha it cannot show.
+// "#rrggbbaa" as the colour picker's "#rrggbb" and the alpha it cannot show.
 bool colour_value(const std::string& value, std::string* hex, unsigned* alpha) {
-  unsigned r, g, b, a = 255;
+  unsigned r, g, b, a;
   char extra;
-  const int n = std::sscanf(value.c_str(), "%u %u %u %u %c", &r, &g, &b, &a, &extra);
-  if ((n != 3 && n != 4) || r > 255 || g > 255 || b > 255 || a > 255) return false;
+  if (value.size() != 9 || value[0] != '#' ||
+      std::sscanf(value.c_str(), "#%2x%2x%2x%2x%c", &r, &g, &b, &a, &extra) != 4)
+    return false;
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", r, g, b);
   *hex = text;
@@ -67,27 +68,72 @@ bool colour_value(const std::string& value, std::string* hex, unsigned* alpha) {
   return true;
 }
 
+// "min=\"0\" max=\"100\"" as the key's description bounds it.
+std::string range_attributes(const KeyDescription& key) {
+  std::string out;
+  if (key.min) out += " min=\"" + bound_text(*key.min) + "\"";
+  if (key.max) out += " max=\"" + bound_text(*key.max) + "\"";
+  return out;
+}
+
+// What the label's tooltip says: the meaning, then the range and unit.
+std::string tooltip(const KeyDescription& key) {
+  std::string text = key.meaning;
+  const std::string range = key.choices.empty() ? range_text(key) : std::string();
+  if (!range.empty() || !key.unit.empty()) {
+    text += text.empty() ? "" : " ";
+    const std::string unit = key.unit.empty() ? "" : " " + key.unit;
+    text += range.empty() ? "Unit:" + unit + "." : "Range: " + range + unit + ".";
+  }
+  return text;
+}
+
+std::string choice_list(const GalleryField& field, const std::string& common) {
+  std::string out = "<select" + common + ">";
+  bool listed = false;
+  for (const KeyChoice& c : field.key.choices) {
+    const std::string value = std::to_string(c.value);
+    const bool chosen = value == field.value;
+    listed = listed || chosen;
+    out += "<option value=\"" + value + "\"" + (chosen ? " selected" : "") + ">" + escape(c.name) + "</option>";
+  }
+  // A default the description does not list is still shown as it is.
+  if (!listed) out += "<option value=\"" + escape(field.value) + "\" selected>" + escape(field.value) + "</option>";
+  return out + "</select>";
+}
+
 void write_control(std::ostringstream& out, const GalleryField& field, bool live) {
+  const KeyDescription& key = field.key;
   const std::string name = escape(field.name);
   const std::string type = escape(field.type);
   const std::string common = " name=\"" + name + "\" data-type=\"" + type + "\"" + (live ? "" : " disabled");
+  const bool numeric = field.type == "int32" || field.type == "float" || field.type == "double";
   std::string input;
   std::string hex;
   unsigned alpha = 255;
-  if (field.type == "int32") {
-    input = "<input type=\"number\" step=\"1\"" + common + " value=\"" + escape(field.value) + "\">";
-  } else if (field.type == "float" || field.type == "double") {
-    input = "<input type=\"number\" step=\"any\"" + common + " value=\"" + escape(field.value) + "\">";
+  if (!key.used) {
+    // A key the module never reads has nothing to show; it goes back to the
+    // module unchanged, as the fields the page has no control for.
+  } else if (field.type == "int32" && !key.choices.empty()) {
+    input = choice_list(field, common);
+  } else if (numeric) {
+    input = "<input type=\"number\" step=\"" + std::string(field.type == "int32" ? "1" : "any") + "\"" + common +
+            range_attributes(key) + " value=\"" + escape(field.value) + "\">";
   } else if (field.type == "bool") {
     input = "<input type=\"checkbox\"" + common + (field.value == "true" ? " checked" : "") + ">";
   } else if (field.type == "color" && colour_value(field.value, &hex, &alpha)) {
     input = "<input type=\"color\"" + common + " value=\"" + hex + "\" data-alpha=\"" + std::to_string(alpha) + "\">";
-  } else {
-    // Fields the page has no control for go back to the module unchanged.
+  }
+  if (input.empty()) {
     out << "      <input type=\"hidden\"" << common << " value=\"" << escape(field.value) << "\">\n";
     return;
   }
-  out << "      <label><span>" << name << "</span>" << input << "</label>\n";
+  const std::string title = tooltip(key);
+  out << "      <label" << (title.empty() ? "" : " title=\"" + escape(title) + "\"") << "><span class=\"name\">";
+  if (!key.label.empty()) out << escape(key.label) << " ";
+  out << "<code>" << name << "</code></span><span class=\"value\">" << input;
+  if (!key.unit.empty()) out << "<span class=\"unit\">" << escape(key.unit) << "</span>";
+  out << "</span></label>\n";
 }
 
 std::string seconds_text(double seconds) {
@@ -118,6 +164,10 @@ void write_card(std::ostringstream& out, const GalleryCard& card, const GalleryP
   out << "    <form class=\"settings\" aria-label=\"Settings of " << module << "\">\n";
   for (const GalleryField& field : card.fields) write_control(out, field, card.live);
   out << "    </form>\n";
+  // What to type to keep these settings: the page changes it with them.
+  out << "    <div class=\"command\"><code class=\"line\">" << escape(card.command)
+      << "</code><button type=\"button\" class=\"copy\" title=\"Copy the command to the clipboard\">Copy</button>"
+      << "</div>\n";
   out << "    <p class=\"status\" aria-live=\"polite\"></p>\n";
   out << "  </article>\n";
 }
@@ -152,7 +202,8 @@ std::string gallery_page(const std::vector<GalleryCard>& cards, const GalleryPag
       << setup.size.width << " &times; " << setup.size.height << " with its default settings.</p>\n";
   if (live > 0) {
     out << "<p class=\"notice\" id=\"live-notice\">The live views run each module's own code, compiled to "
-           "WebAssembly. Change a setting and its module restarts with it; views off screen pause. Moving the "
+           "WebAssembly. Change a setting and its module restarts with it, and the card's <code>umbra "
+           "settings</code> command, which stores the settings shown, follows; views off screen pause. Moving the "
            "pointer or pressing a key counts as user input, which ends a module's erase transition early, as "
            "it would end a screen saver.</p>\n";
     out << "<noscript><p class=\"notice\">The live views need JavaScript.</p></noscript>\n";

@@ -1,11 +1,14 @@
 // The gallery's page: one card per module with its panel's title and
-// credits, its view, and a control per setting of its default record.
+// credits, its view, a control per setting of its default record (made
+// from the module's settings description where it has one), and the
+// `umbra settings` line that gives the settings shown.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "base/ViewSize.h"
+#include "settings/SettingsDescription.h"
 
 namespace umbra {
 
@@ -13,7 +16,10 @@ namespace umbra {
 struct GalleryField {
   std::string name;
   std::string type;   // int32, bool, float, double, color or data:<hex>
-  std::string value;  // as the record's text form writes it
+  std::string value;  // as `umbra settings` prints it
+  // Label, meaning, unit, range or choices, and whether the module reads
+  // it; only the name and type for a module without a description.
+  KeyDescription key;
 };
 
 struct GalleryCard {
@@ -21,6 +27,8 @@ struct GalleryCard {
   std::string title;
   std::string credits;
   std::vector<GalleryField> fields;
+  // The `umbra settings` line that gives the settings shown (SettingsLine.h).
+  std::string command;
   // A live card runs in the page; any other shows `picture`, a recorded
   // animation (a path relative to the page).
   bool live = false;

@@ -155,7 +155,11 @@ bool in_range(const KeyDescription& key, double v) {
       if (c.value == v) return true;
     return false;
   }
-  return (!key.min || v >= *key.min) && (!key.max || v <= *key.max);
+  // A float holds a bound such as 0.3 only as the float nearest to it, which
+  // may lie outside the bound written.
+  const bool isFloat = key.type == "float";
+  auto bound = [isFloat](double b) { return isFloat ? static_cast<double>(static_cast<float>(b)) : b; };
+  return (!key.min || v >= bound(*key.min)) && (!key.max || v <= bound(*key.max));
 }
 
 std::string number_text(double v) {
@@ -216,6 +220,8 @@ SettingsDescription load_description(const fs::path& file, const BMessage& defau
   text << in.rdbuf();
   return parse_description(text.str(), file, defaults);
 }
+
+std::string bound_text(double v) { return number_text(v); }
 
 std::string range_text(const KeyDescription& key) {
   if (!key.choices.empty()) {

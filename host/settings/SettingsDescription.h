@@ -58,5 +58,8 @@ std::string check_value(const KeyDescription& key, const BMessage& record, const
 
 // "0 to 1000", "one of -1 (random), 0 (random lines), …" or empty.
 std::string range_text(const KeyDescription& key);
+// One bound as range_text writes it: a whole number without a point, else
+// the fewest digits that read back as it.
+std::string bound_text(double v);
 
 }  // namespace umbra

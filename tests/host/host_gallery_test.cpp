@@ -128,7 +128,9 @@ TEST(Gallery, WithoutTheProgramEveryCardIsARecordedAnimation) {
     EXPECT_GE(paragraph(card, "<p class=\"credits\">").size(), 20u);
     EXPECT_NE(card.find("<img src=\"webp/" + module + ".webp\" width=\"320\" height=\"240\""), std::string::npos);
     // A recorded card shows the defaults, and nothing to change.
-    EXPECT_NE(card.find("name=\"eraseSpeed\" data-type=\"int32\" disabled value=\"400\""), std::string::npos);
+    EXPECT_NE(card.find("name=\"eraseSpeed\" data-type=\"int32\" disabled"), std::string::npos);
+    EXPECT_NE(card.find(" value=\"400\""), std::string::npos);
+    EXPECT_NE(card.find("<code class=\"line\">umbra settings " + module + " --reset</code>"), std::string::npos);
 
     const Animation a = decode_webp(out / "webp" / (module + ".webp"));
     ASSERT_TRUE(a.ok);
@@ -140,7 +142,7 @@ TEST(Gallery, WithoutTheProgramEveryCardIsARecordedAnimation) {
   EXPECT_NE(card_of(page, "Probe").find("<h2 class=\"title\">Probe</h2>"), std::string::npos);
 }
 
-TEST(Gallery, ControlsFollowTheTypesOfTheDefaultRecord) {
+TEST(Gallery, ControlsFollowTheModulesDescriptionsElseTheTypesOfTheirDefaults) {
   TempDir dir;
   const fs::path out = dir / "site";
   const Outcome r = gallery({out.string()}, fake_program(dir, all_modules()));
@@ -150,11 +152,27 @@ TEST(Gallery, ControlsFollowTheTypesOfTheDefaultRecord) {
     const char* module;
     const char* control;
   } cases[] = {
-      {"Fireworks", "<input type=\"number\" step=\"1\" name=\"count\" data-type=\"int32\" value=\"100\">"},
-      {"Fireworks", "<input type=\"color\" name=\"foreground\" data-type=\"color\" value=\"#ffffff\" data-alpha=\"255\">"},
+      // Range and unit, label and meaning.
+      {"Fireworks",
+       "<label title=\"How many rockets and sparks can be in the air at once; 0 counts as 100. Range: 0 to 100000 "
+       "sparks.\"><span class=\"name\">Sparks <code>count</code></span><span class=\"value\"><input type=\"number\" "
+       "step=\"1\" name=\"count\" data-type=\"int32\" min=\"0\" max=\"100000\" value=\"100\"><span "
+       "class=\"unit\">sparks</span></span></label>"},
+      {"Turnworm", "<input type=\"number\" step=\"any\" name=\"handedness\" data-type=\"double\" min=\"0\" max=\"1\" "
+                   "value=\"0.5\">"},
+      {"Fireworks", "<input type=\"color\" name=\"background\" data-type=\"color\" value=\"#000000\" data-alpha=\"255\">"},
       {"Fringe", "<input type=\"checkbox\" name=\"random\" data-type=\"bool\" checked>"},
-      {"Inkblot", "<input type=\"checkbox\" name=\"ysymmetry\" data-type=\"bool\">"},
-      {"Turnworm", "<input type=\"number\" step=\"any\" name=\"handedness\" data-type=\"double\" value=\"0.5\">"},
+      // Choices by name, the default chosen.
+      {"Melt", "<select name=\"mode\" data-type=\"int32\"><option value=\"-1\" selected>one of the eleven at random"
+               "</option><option value=\"0\">every way alike</option><option value=\"1\">up</option>"},
+      {"Inkblot", "<option value=\"-1\" selected>random</option><option value=\"0\">random lines</option>"},
+      // Keys the module never reads go back to it unchanged, unseen.
+      {"Melt", "<input type=\"hidden\" name=\"eraseMode\" data-type=\"int32\" value=\"-1\">"},
+      {"Fireworks", "<input type=\"hidden\" name=\"foreground\" data-type=\"color\" value=\"#ffffffff\">"},
+      // Without a description: the types alone, named by their keys.
+      {"Probe", "<label><span class=\"name\"><code>ratio</code></span><span class=\"value\"><input type=\"number\" "
+                "step=\"any\" name=\"ratio\" data-type=\"float\" value=\""},
+      {"Probe", "<input type=\"number\" step=\"1\" name=\"delay\" data-type=\"int32\" value=\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -162,6 +180,61 @@ TEST(Gallery, ControlsFollowTheTypesOfTheDefaultRecord) {
   }
   // One control per field the module saves, and no other.
   EXPECT_EQ(control_names(card_of(page, "Melt")), (std::vector<std::string>{"eraseMode", "eraseSpeed", "delay", "mode"}));
+  // A module that ships no description is no problem worth a line.
+  EXPECT_EQ(r.err.find("Probe"), std::string::npos) << r.err;
+}
+
+// A description of a module made elsewhere is used as ours are (and the
+// bounds the page is given are values --set takes, a float's too); one that
+// is damaged or names a key the module lacks is named in one line, and the
+// card falls back to the types.
+TEST(Gallery, ADescriptionBesideAPlugInIsUsedAndADamagedOneNamed) {
+  struct Case {
+    const char* what;
+    const char* description;
+    const char* control;  // "" when the problem line is expected
+  } cases[] = {
+      {"used",
+       "[[key]]\nname = \"ratio\"\nlabel = \"Ratio\"\nmeaning = \"How much.\"\nmin = 0.1\nmax = 0.3\n",
+       "<label title=\"How much. Range: 0.1 to 0.3.\"><span class=\"name\">Ratio <code>ratio</code></span><span "
+       "class=\"value\"><input type=\"number\" step=\"any\" name=\"ratio\" data-type=\"float\" min=\"0.1\" "
+       "max=\"0.3\" value=\""},
+      {"not TOML", "[[key]\nname = ", ""},
+      {"a key the module lacks", "[[key]]\nname = \"nosuch\"\nlabel = \"No\"\nmeaning = \"None.\"\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path modules = dir / "modules";
+    fs::create_directories(modules);
+    fs::copy_file(fs::path(UMBRA_TEST_PLUGIN_DIR) / "Probe.so", modules / "Probe.so");
+    write_file(modules / "Probe.settings", c.description);
+    const fs::path out = dir / "site";
+    const Outcome r = run_umbra({"gallery", out.string()}, {{"UMBRA_WEB_DIR", fake_program(dir, {"Probe"}).string()},
+                                                            {"UMBRA_MODULE_PATH", modules.string()}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string card = card_of(read_file(out / "index.html"), "Probe");
+    if (*c.control) {
+      EXPECT_NE(card.find(c.control), std::string::npos) << card;
+      EXPECT_EQ(r.err.find("Probe.settings"), std::string::npos) << r.err;
+      const std::map<std::string, std::string> env{{"UMBRA_MODULE_PATH", modules.string()},
+                                                   {"UMBRA_CONFIG_DIR", (dir / "config").string()}};
+      for (const char* value : {"0.1", "0.3"})
+        EXPECT_EQ(run_umbra({"settings", "Probe", "--set", std::string("ratio=") + value}, env).status, 0) << value;
+      EXPECT_EQ(run_umbra({"settings", "Probe", "--set", "ratio=0.30001"}, env).status, 2);
+    } else {
+      EXPECT_NE(card.find("<label><span class=\"name\"><code>ratio</code></span><span class=\"value\"><input "
+                          "type=\"number\" step=\"any\" name=\"ratio\" data-type=\"float\" value=\""),
+                std::string::npos)
+          << card;
+      // (Probe prints lines of its own there.)
+      std::vector<std::string> ours;
+      for (const std::string& line : r.ErrLines())
+        if (line.rfind("umbra: ", 0) == 0) ours.push_back(line);
+      ASSERT_EQ(ours.size(), 1u) << r.err;
+      EXPECT_EQ(ours[0].rfind("umbra: " + (modules / "Probe.settings").string() + ":", 0), 0u) << r.err;
+    }
+  }
 }
 
 TEST(Gallery, LiveCardsForTheModulesInTheProgramRecordedOnesForTheRest) {

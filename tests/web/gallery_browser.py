@@ -3,11 +3,17 @@
 headless Chromium over it through the DevTools protocol.
 
   live:     every card's canvas shows pixels the module drew; changing a
-            control restarts the module with the new setting; the page logs
-            no error; frame times (requestAnimationFrame deltas) with all
-            modules running are reported.
+            control restarts the module with the new setting, and the card's
+            `umbra settings` line, run by the real `umbra` in a fresh store,
+            stores exactly the values the page shows; a value out of range
+            is set to its bound; the copy button copies the line; the page
+            logs no error; frame times (requestAnimationFrame deltas) with
+            all modules running are reported.
   recorded: the gallery made without the WebAssembly program shows an
             animated WebP per card, says so, and logs no error.
+  both:     the controls follow `umbra settings MODULE --describe`: choices
+            as drop-downs with their names, ranges as min and max, keys the
+            module does not use hidden.
 
 Exit status: 0 passed, 1 failed, 77 skipped (no Chromium, or for `live` no
 WebAssembly program in this build). The whole run is bounded by --timeout.
@@ -19,6 +25,7 @@ import functools
 import http.server
 import json
 import os
+import shlex
 import shutil
 import signal
 import socket
@@ -294,6 +301,34 @@ window.__test = {
     input.dispatchEvent(new Event('change', {bubbles: true}));
     return true;
   },
+  // What each control offers, as the page built it from the description.
+  described(i) {
+    return Array.from(this.card(i).element.querySelectorAll('.settings [data-type]')).map(e => ({
+      name: e.name, type: e.dataset.type, hidden: e.type === 'hidden', tag: e.tagName.toLowerCase(),
+      options: e.tagName === 'SELECT' ? Array.from(e.options).map(o => [Number(o.value), o.textContent]) : null,
+      min: e.getAttribute('min'), max: e.getAttribute('max'),
+      unit: e.closest('label') && e.closest('label').querySelector('.unit')
+        ? e.closest('label').querySelector('.unit').textContent : null,
+      title: e.closest('label') ? e.closest('label').title : null,
+      label: e.closest('label') ? e.closest('label').querySelector('.name').textContent : null,
+    }));
+  },
+  // The settings the card shows, as `umbra settings` prints them.
+  shown(i) {
+    return Array.from(this.card(i).element.querySelectorAll('.settings [data-type]')).map(e => {
+      let value = e.value;
+      if (e.type === 'checkbox') value = e.checked ? 'true' : 'false';
+      else if (e.type === 'color') value = e.value + Number(e.dataset.alpha).toString(16).padStart(2, '0');
+      return e.name + ' ' + e.dataset.type + (value === '' ? '' : ' ' + value);
+    });
+  },
+  line(i) { return this.card(i).element.querySelector('.command .line').textContent; },
+  copyable(i) { return !this.card(i).element.querySelector('.command .copy').disabled; },
+  status(i) { return this.card(i).element.querySelector('.status').textContent; },
+  copyButton(i) {
+    const r = this.card(i).element.querySelector('.command .copy').getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+  },
   saved(i) { return umbraGallery.info(this.card(i)).saved; },
   generation(i) { return umbraGallery.info(this.card(i)).generation; },
 };
@@ -314,7 +349,7 @@ def check_restart(tools, index, name, field, value, expected_line):
     tools.evaluate(f"__test.change({index}, {json.dumps(field)}, {json.dumps(value)})")
     tools.wait_for(f"__test.generation({index}) > {before}", 15, f"{name} to restart after {field} changed")
     saved = tools.evaluate(f"__test.saved({index})")
-    if expected_line not in saved.splitlines():
+    if expected_line is not None and expected_line not in saved.splitlines():
         raise Failure(f"{name}: after {field} changed the module saved\n{saved}\nwithout the line {expected_line!r}")
 
 
@@ -331,13 +366,233 @@ def changed_value(control):
     return None, None
 
 
-def run_live(tools, report):
+class Settings:
+    """The real `umbra settings` in a store of its own (XDG_CONFIG_HOME), so
+    that the user's settings are neither read nor changed."""
+
+    def __init__(self, umbra, folder, deadline):
+        self.umbra = umbra
+        self.folder = folder
+        self.deadline = deadline
+        self.runs = 0
+
+    def run(self, arguments, config):
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
+        env.pop("UMBRA_CONFIG_DIR", None)  # it would come before XDG_CONFIG_HOME
+        done = subprocess.run([self.umbra, "settings", *arguments], env=env, capture_output=True, text=True,
+                              timeout=min(30, self.deadline.left()))
+        if done.returncode != 0:
+            raise Failure(f"umbra settings {shlex.join(arguments)} failed ({done.returncode}): {done.stderr}")
+        return done.stdout
+
+    def fresh(self):
+        self.runs += 1
+        config = os.path.join(self.folder, f"config-{self.runs}")
+        os.makedirs(config)
+        return config
+
+    def describe(self, module):
+        """{key: {type, value, choices, range, unused}} from --describe."""
+        keys = {}
+        key = None
+        for line in self.run([module, "--describe"], self.fresh()).splitlines():
+            if not line.startswith("  "):
+                name, kind, value = (line.split(" ", 2) + [""])[:3]
+                key = keys[name] = {"type": kind, "value": value, "choices": None, "range": None, "unused": False}
+            elif line.startswith("  choices: "):
+                key["choices"] = [[int(v), n] for v, n in
+                                  (c.split(" = ", 1) for c in line[len("  choices: "):].split(", "))]
+            elif line.startswith("  range: "):
+                key["range"] = line[len("  range: "):]
+            elif line.startswith("  label: "):
+                key["label"] = line[len("  label: "):]
+            elif line.startswith("  meaning: "):
+                key["meaning"] = line[len("  meaning: "):]
+            elif line.startswith("  unit: "):
+                key["unit"] = line[len("  unit: "):]
+            elif line.startswith("  unused: "):
+                key["unused"] = True
+        return keys
+
+
+def bounds(text):
+    """The min and max attributes a range of --describe gives."""
+    if text is None:
+        return None, None
+    if " to " in text:
+        low, high = text.split(" to ")
+        return low, high
+    if text.startswith("at least "):
+        return text[len("at least "):], None
+    if text.startswith("at most "):
+        return None, text[len("at most "):]
+    raise Failure(f"a range --describe prints that the test does not know: {text!r}")
+
+
+def check_described_controls(tools, names, settings):
+    """Every card's controls say what its module's description says."""
+    seen = {"select": 0, "hidden": 0, "range": 0}
+    for index, name in enumerate(names):
+        keys = settings.describe(name)
+        controls = tools.evaluate(f"__test.described({index})")
+        if [c["name"] for c in controls] != list(keys):
+            raise Failure(f"{name}: controls {[c['name'] for c in controls]}, but the module's keys are {list(keys)}")
+        for control in controls:
+            key = keys[control["name"]]
+            where = f"{name}: {control['name']}"
+            if key["unused"] or key["type"].startswith("data"):
+                if not control["hidden"]:
+                    raise Failure(f"{where}: the module does not use it, but the page shows a control")
+                seen["hidden"] += 1
+                continue
+            if control["hidden"]:
+                raise Failure(f"{where}: hidden, but the module uses it")
+            if key["choices"] is not None:
+                if control["tag"] != "select" or control["options"] != key["choices"]:
+                    raise Failure(f"{where}: choices {key['choices']} shown as {control['tag']} {control['options']}")
+                seen["select"] += 1
+            low, high = bounds(key["range"])
+            if (control["min"], control["max"]) != (low, high):
+                raise Failure(f"{where}: range {key['range']!r}, but min {control['min']!r} and max {control['max']!r}")
+            seen["range"] += low is not None or high is not None
+            if control["unit"] != key.get("unit"):
+                raise Failure(f"{where}: unit {key.get('unit')!r}, shown {control['unit']!r}")
+            label = f"{key['label']} {control['name']}" if "label" in key else control["name"]
+            if control["label"] != label or not control["title"].startswith(key.get("meaning", "")):
+                raise Failure(f"{where}: labelled {control['label']!r} with the tooltip {control['title']!r}, "
+                              f"but described as {key.get('label')!r}: {key.get('meaning')!r}")
+        line = tools.evaluate(f"__test.line({index})")
+        if line != f"umbra settings {shlex.quote(name)} --reset":
+            raise Failure(f"{name}: the card shows its defaults, but its line is {line!r}")
+    if not all(seen.values()):
+        raise Failure(f"no card has each kind of described control: {seen}")
+    print(f"  controls as described: {seen['select']} drop-downs, {seen['range']} ranges, "
+          f"{seen['hidden']} keys hidden")
+
+
+def check_line(tools, index, name, settings, defaults):
+    """The card's line, run in a fresh store, stores what the page shows, and
+    sets exactly the keys that differ from the defaults."""
+    line = tools.evaluate(f"__test.line({index})")
+    shown = tools.evaluate(f"__test.shown({index})")
+    words = shlex.split(line)
+    if words[:3] != ["umbra", "settings", name]:
+        raise Failure(f"{name}: the line is not umbra settings {name} ...: {line!r}")
+    sets = words[3:]
+    if len(sets) % 2 or any(w != "--set" for w in sets[0::2]):
+        raise Failure(f"{name}: the line holds more than --set KEY=VALUE: {line!r}")
+    changed = [s.split(" ", 1)[0] for s, d in zip(shown, defaults) if s != d]
+    if [a.split("=", 1)[0] for a in sets[1::2]] != changed:
+        raise Failure(f"{name}: the line {line!r} does not set exactly the keys changed, {changed}")
+    config = settings.fresh()
+    settings.run(words[2:], config)
+    printed = settings.run([name], config).splitlines()
+    if printed != shown:
+        raise Failure(f"{name}: after {line!r}, umbra settings prints\n  " + "\n  ".join(printed) +
+                      "\nbut the page shows\n  " + "\n  ".join(shown))
+    return line
+
+
+def numeric_change(control, current):
+    """A value in the control's range other than `current`, typed as a
+    person might (a double with a trailing zero), and the value the page
+    should then show."""
+    if control["type"] == "int32":
+        value = int(current) + 1
+        if control["max"] is not None and value > int(control["max"]):
+            value = int(current) - 1
+        return str(value), str(value)
+    value = float(current) + 0.125
+    if control["max"] is not None and value > float(control["max"]):
+        value = float(current) - 0.125
+    return f"{value:.4f}", repr(value)
+
+
+def change_and_check(tools, index, name, settings):
+    """Changes one number, one drop-down and one check box or colour of the
+    card, the line following each change."""
+    defaults = tools.evaluate(f"__test.shown({index})")
+    controls = tools.evaluate(f"__test.described({index})")
+    values = dict(line.split(" ", 2)[::2] for line in defaults)
+    changes = 0
+    number = next((c for c in controls if not c["hidden"] and c["tag"] == "input" and c["type"] in
+                   ("int32", "float", "double")), None)
+    if number:
+        typed, shows = numeric_change(number, values[number["name"]])
+        line = f"{number['name']} int32 {shows}" if number["type"] == "int32" else None
+        check_restart(tools, index, name, number["name"], typed, line)
+        now = dict(l.split(" ", 2)[::2] for l in tools.evaluate(f"__test.shown({index})"))[number["name"]]
+        if now != shows:
+            raise Failure(f"{name}: {number['name']} typed {typed} shows {now!r}, not {shows!r}")
+        changes += 1
+    choice = next((c for c in controls if not c["hidden"] and c["tag"] == "select"), None)
+    if choice:
+        other = next(v for v, _ in reversed(choice["options"]) if str(v) != values[choice["name"]])
+        check_restart(tools, index, name, choice["name"], str(other), f"{choice['name']} int32 {other}")
+        changes += 1
+    for control in tools.evaluate(f"__test.controls({index})"):
+        value, line = changed_value(control)
+        if value is not None and not next(c for c in controls if c["name"] == control["name"])["hidden"]:
+            check_restart(tools, index, name, control["name"], value, line)
+            changes += 1
+            break
+    if changes == 0:
+        raise Failure(f"{name}: no control to change")
+    return check_line(tools, index, name, settings, defaults)
+
+
+def check_bounds_and_copy(tools, names, settings):
+    """A number above its max is set to the max, visibly; a control with no
+    number in it leaves the line that of the settings running and not to be
+    copied; the copy button copies the line."""
+    index, control = next(((i, c) for i, n in enumerate(names) for c in tools.evaluate(f"__test.described({i})")
+                           if not c["hidden"] and c["tag"] == "input" and c["max"] is not None
+                           and c["type"] == "int32"), (None, None))
+    if index is None:
+        raise Failure("no card has a whole number with a maximum")
+    name, key = names[index], control["name"]
+    tools.evaluate(f"__test.show({index})")
+    above = "99999999999"  # beyond int32 too: still set to the max
+    check_restart(tools, index, name, key, above, f"{key} int32 {control['max']}")
+    shown = dict(l.split(" ", 2)[::2] for l in tools.evaluate(f"__test.shown({index})"))
+    status = tools.evaluate(f"__test.status({index})")
+    if shown[key] != control["max"] or control["max"] not in status:
+        raise Failure(f"{name}: {key}={above} above its max {control['max']}: shows {shown[key]!r}, says {status!r}")
+    line = tools.evaluate(f"__test.line({index})")
+    if f"--set {key}={control['max']}" not in line:
+        raise Failure(f"{name}: after {key} was set to its max the line is {line!r}")
+
+    tools.evaluate(f"__test.change({index}, {json.dumps(key)}, '')")
+    if tools.evaluate(f"__test.copyable({index})") or tools.evaluate(f"__test.line({index})") != line:
+        raise Failure(f"{name}: with {key} empty the line changed or can still be copied")
+    tools.evaluate(f"__test.change({index}, {json.dumps(key)}, {json.dumps(control['max'])})")
+    if not tools.evaluate(f"__test.copyable({index})"):
+        raise Failure(f"{name}: the line cannot be copied after {key} was mended")
+
+    # A click as a person makes it, on the button.
+    origin = tools.evaluate("location.origin")
+    tools.call("Browser.grantPermissions", origin=origin,
+               permissions=["clipboardReadWrite", "clipboardSanitizedWrite"])
+    tools.call("Emulation.setFocusEmulationEnabled", enabled=True)
+    tools.evaluate(f"__test.show({index})")
+    at = tools.evaluate(f"__test.copyButton({index})")
+    for kind in ("mousePressed", "mouseReleased"):
+        tools.call("Input.dispatchMouseEvent", type=kind, x=at["x"], y=at["y"], button="left", clickCount=1)
+    copied = tools.wait_for(f"__test.card({index}).copied", 10, f"{name}'s line to be copied")
+    clipboard = tools.evaluate("navigator.clipboard.readText()")
+    if copied != line or clipboard != line:
+        raise Failure(f"{name}: copied {copied!r}, the clipboard holds {clipboard!r}, the line is {line!r}")
+    print(f"  {name}: {key} above its max is set to it; the copy button copies {line}")
+
+
+def run_live(tools, report, settings):
     tools.evaluate(HELPERS)
     count = tools.evaluate("umbraGallery.cards.length")
     names = tools.evaluate("umbraGallery.cards.map(c => c.module)")
     live = tools.evaluate("umbraGallery.cards.filter(c => c.live && c.slot >= 0).length")
     if count == 0 or live != count:
         raise Failure(f"{live} of {count} cards run live: {names}")
+    check_described_controls(tools, names, settings)
     least = 0.005  # of the view's pixels
     for index, name in enumerate(names):
         tools.evaluate(f"__test.show({index})")
@@ -346,17 +601,14 @@ def run_live(tools, report):
         if not first["opaque"]:
             raise Failure(f"{name}: the canvas has pixels that are not opaque")
 
-        # Every module saves eraseSpeed as it read it.
-        check_restart(tools, index, name, "eraseSpeed", "517", "eraseSpeed int32 517")
+        # A number, a drop-down and a check box or colour, as a person
+        # changes them; the module saves what it read, and the card's line
+        # gives what the card shows.
+        line = change_and_check(tools, index, name, settings)
         wait_module_pixels(tools, index, name, int(total * least), 20)
-        # And one of its own settings, where it has a check box or a colour.
-        for control in tools.evaluate(f"__test.controls({index})"):
-            value, line = changed_value(control)
-            if value is not None:
-                check_restart(tools, index, name, control["name"], value, line)
-                wait_module_pixels(tools, index, name, int(total * least), 20)
-                break
-        print(f"  {name}: draws, restarts with new settings: ok", flush=True)
+        print(f"  {name}: draws, restarts with new settings: ok; {line}", flush=True)
+
+    check_bounds_and_copy(tools, names, settings)
 
     # snooze hands the page back to the browser: an erase transition inside
     # one Draw is seen step by step.
@@ -413,7 +665,7 @@ def run_live(tools, report):
         raise Failure(f"the page drew only {stats['count']} frames in {seconds} s")
 
 
-def run_recorded(tools):
+def run_recorded(tools, settings):
     state = tools.wait_for(
         "(() => { const imgs = Array.from(document.querySelectorAll('.card img'));"
         " return imgs.length && imgs.every(i => i.complete) ? imgs.map(i => [i.alt, i.naturalWidth, i.naturalHeight]) : null; })()",
@@ -427,6 +679,8 @@ def run_recorded(tools):
     if not tools.evaluate("!!document.getElementById('recorded-notice') && document.querySelectorAll('canvas').length === 0"):
         raise Failure("the recorded gallery does not say that it is recorded, or has canvases")
     print(f"  {cards} recorded animations shown")
+    tools.evaluate(HELPERS)
+    check_described_controls(tools, tools.evaluate("umbraGallery.cards.map(c => c.module)"), settings)
 
 
 def main():
@@ -478,10 +732,11 @@ def main():
                        "the page to be ready")
         if tools.evaluate("umbraGallery.error"):
             raise Failure("the page failed: " + tools.evaluate("umbraGallery.error"))
+        settings = Settings(args.umbra, os.path.join(temp, "settings"), deadline)
         if args.mode == "live":
-            run_live(tools, args.report)
+            run_live(tools, args.report, settings)
         else:
-            run_recorded(tools)
+            run_recorded(tools, settings)
         time.sleep(0.5)
         if args.screenshot:
             tools.evaluate("window.scrollTo(0, 0), true")

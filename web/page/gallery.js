@@ -1,10 +1,16 @@
 // The gallery page: runs each live card's module in the WebAssembly program
 // (umbra-web.js, loaded after this file), copies its view into the card's
 // canvas once per animation frame, and restarts it when a setting changes.
+// Each card's `umbra settings` line follows its settings, and its button
+// copies it.
+//
+// The controls carry what the module's settings description says (min and
+// max, choices, hidden keys), as the gallery wrote them; the program writes
+// the values and the line in the forms `umbra settings` uses.
 //
 // window.umbraGallery reports what the page does, for people and for tests:
 // ready, error, cards, info(card), idleTime(), frameStats(),
-// resetFrameStats().
+// resetFrameStats(); card.copied is the last line the button copied.
 (function () {
   'use strict';
 
@@ -29,8 +35,63 @@
 
   const liveCards = Array.from(document.querySelectorAll('.card[data-live]'));
   for (const element of document.querySelectorAll('.card')) {
-    gallery.cards.push({ module: element.dataset.module, element: element, live: element.hasAttribute('data-live'), slot: -1 });
+    const card = { module: element.dataset.module, element: element, live: element.hasAttribute('data-live'), slot: -1,
+                   copied: null };
+    gallery.cards.push(card);
+    const button = element.querySelector('.command .copy');
+    if (button) button.addEventListener('click', () => copyLine(card));
   }
+
+  function setStatus(card, text, isError) {
+    const status = card.element.querySelector('.status');
+    if (!status) return;
+    status.textContent = text;
+    status.classList.toggle('error', !!isError);
+  }
+
+  // Selecting the line and the browser's copy command: for a page opened
+  // from disk or a browser without the clipboard interface.
+  function copyBySelection(element) {
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    const selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    try {
+      return document.execCommand('copy');
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function copyLine(card) {
+    const line = card.element.querySelector('.command .line');
+    const button = card.element.querySelector('.command .copy');
+    if (!line || button.disabled) return;
+    const text = line.textContent;
+    const done = (ok) => {
+      if (ok) card.copied = text;
+      setStatus(card, ok ? 'Copied the command.' : 'Could not copy: select the command and copy it yourself.', !ok);
+    };
+    if (navigator.clipboard && window.isSecureContext) {
+      navigator.clipboard.writeText(text).then(() => done(true), () => done(copyBySelection(line)));
+    } else {
+      done(copyBySelection(line));
+    }
+  }
+
+  // While a control holds a value the module cannot take, the line is that
+  // of the settings still running, and cannot be copied.
+  function setLine(card, text) {
+    const line = card.element.querySelector('.command .line');
+    const button = card.element.querySelector('.command .copy');
+    if (!line || !button) return;
+    if (text !== null) line.textContent = text;
+    line.classList.toggle('stale', text === null);
+    button.disabled = text === null;
+    button.title = text === null ? 'Correct the marked setting first' : 'Copy the command to the clipboard';
+  }
+
   if (liveCards.length === 0) {
     gallery.ready = true;
     return;
@@ -67,63 +128,111 @@
     }
   }
 
-  // The card's settings as record lines, or an Error naming the bad field.
+  // A number outside the control's min or max is set to that bound, and
+  // the page says so.
+  function clamp(input, text, notes) {
+    const number = Number(text);
+    for (const [bound, below] of [['min', true], ['max', false]]) {
+      const limit = input.getAttribute(bound);
+      if (limit === null || !(below ? number < Number(limit) : number > Number(limit))) continue;
+      input.value = limit;
+      notes.push(input.name + ' is ' + (below ? 'at least ' : 'at most ') + limit + ': set to ' + limit + '.');
+      return limit;
+    }
+    return text;
+  }
+
+  // The card's settings as record lines ({record, notes}), or an Error
+  // naming the bad field.
   function recordOf(card) {
     const lines = [];
+    const notes = [];
     for (const input of card.element.querySelectorAll('.settings [data-type]')) {
       input.removeAttribute('aria-invalid');
       const name = input.name;
       const type = input.dataset.type;
-      const text = input.value.trim();
+      let text = input.value.trim();
       const bad = (what) => {
         input.setAttribute('aria-invalid', 'true');
         return new Error(name + ': ' + what);
       };
       let value;
-      if (type === 'int32') {
-        if (!/^[-+]?\d+$/.test(text) || Number(text) < INT32_MIN || Number(text) > INT32_MAX)
+      if (input.type === 'hidden') {
+        value = input.value;  // kept as the module saved it
+      } else if (type === 'int32') {
+        if (!/^[-+]?\d+$/.test(text)) return bad('a whole number is needed');
+        text = clamp(input, text, notes);
+        if (Number(text) < INT32_MIN || Number(text) > INT32_MAX)
           return bad('a whole number from ' + INT32_MIN + ' to ' + INT32_MAX + ' is needed');
         value = String(Number(text));
       } else if (type === 'float' || type === 'double') {
         const number = Number(text);
         if (text === '' || !Number.isFinite(number) || (type === 'float' && Math.abs(number) > 3.4028234e38))
           return bad('a number is needed');
-        value = text;
+        value = clamp(input, text, notes);
       } else if (type === 'bool') {
         value = input.checked ? 'true' : 'false';
       } else if (type === 'color') {
-        const m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(input.value);
+        const m = /^#([0-9a-f]{6})$/i.exec(input.value);
         if (!m) return bad('a colour #rrggbb is needed');
         const alpha = Number(input.dataset.alpha || '255');
-        value = [m[1], m[2], m[3]].map((h) => String(parseInt(h, 16))).join(' ') + ' ' + alpha;
+        value = '#' + m[1].toLowerCase() + alpha.toString(16).padStart(2, '0');
       } else {
-        value = input.value;  // kept as the module saved it
+        value = input.value;
       }
       lines.push(name + ' ' + type + ' ' + value);
     }
-    return lines.join('\n') + '\n';
+    return { record: lines.join('\n') + '\n', notes: notes };
   }
 
-  function setStatus(card, text, isError) {
-    const status = card.element.querySelector('.status');
-    if (!status) return;
-    status.textContent = text;
-    status.classList.toggle('error', !!isError);
+  // The record in the forms `umbra settings` prints; null when the program
+  // does not take it.
+  function settableOf(record) {
+    const pointer = withString(record, (p) => Module._umbra_web_settable(p));
+    return pointer ? Module.UTF8ToString(pointer) : null;
+  }
+
+  // Each number control shows its value as `umbra settings` would print it
+  // (a float typed with more digits than it holds shows what it holds).
+  function showValues(card, settable) {
+    const lines = settable.split('\n').filter((l) => l !== '');
+    const inputs = Array.from(card.element.querySelectorAll('.settings [data-type]'));
+    inputs.forEach((input, i) => {
+      if (input.type !== 'number' || i >= lines.length) return;
+      const words = lines[i].split(' ');
+      if (words[0] === input.name && words.length === 3 && input.value !== words[2]) input.value = words[2];
+    });
+  }
+
+  function lineOf(card, settable) {
+    const pointer = withString(card.module, (m) => withString(card.defaults, (d) =>
+      withString(settable, (s) => Module._umbra_web_settings_line(m, d, s))));
+    return pointer ? Module.UTF8ToString(pointer) : null;
   }
 
   function restart(card) {
-    const record = recordOf(card);
-    if (record instanceof Error) {
-      setStatus(card, record.message, true);
+    const result = recordOf(card);
+    if (result instanceof Error) {
+      setStatus(card, result.message, true);
+      setLine(card, null);
       return;
     }
-    const result = withString(record, (pointer) => Module._umbra_web_restart(card.slot, pointer));
-    if (result !== 0) {
+    const settable = settableOf(result.record);
+    if (settable === null) {
       setStatus(card, 'The module did not take these settings.', true);
+      setLine(card, null);
       return;
     }
+    showValues(card, settable);
+    const status = withString(settable, (pointer) => Module._umbra_web_restart(card.slot, pointer));
+    if (status !== 0) {
+      setStatus(card, 'The module did not take these settings.', true);
+      setLine(card, null);
+      return;
+    }
+    setLine(card, lineOf(card, settable));
     card.restarts += 1;
-    setStatus(card, 'Restarted with the new settings.', false);
+    setStatus(card, result.notes.concat(['Restarted with the new settings.']).join(' '), result.notes.length > 0);
   }
 
   function moduleIndex(name) {
@@ -157,11 +266,14 @@
         setStatus(card, 'This module is not in the WebAssembly program.', true);
         continue;
       }
-      const record = recordOf(card);
-      if (record instanceof Error) {
-        setStatus(card, record.message, true);
+      const result = recordOf(card);
+      const record = result instanceof Error ? null : settableOf(result.record);
+      if (record === null) {
+        setStatus(card, result instanceof Error ? result.message : 'The module did not take its defaults.', true);
         continue;
       }
+      // What the gallery showed first: the module's defaults.
+      card.defaults = record;
       card.slot = withString(record, (pointer) => Module._umbra_web_add(index, card.width, card.height, pointer));
       if (card.slot < 0) {
         setStatus(card, 'The module could not be started.', true);
