@@ -13,7 +13,7 @@
 
 #include "Canvas.h"
 #include "ModuleTable.h"
-#include "gallery/SettingsLine.h"
+#include "settings/SettingsLine.h"
 #include "settings/RecordFormat.h"
 #include "Scheduler.h"
 #include "run/ScreenPicture.h"

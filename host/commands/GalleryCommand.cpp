@@ -16,7 +16,7 @@
 #include "gallery/GalleryFolder.h"
 #include "gallery/GalleryPage.h"
 #include "gallery/GalleryRecording.h"
-#include "gallery/SettingsLine.h"
+#include "settings/SettingsLine.h"
 #include "gallery/WebProgram.h"
 #include "panel/PanelText.h"
 #include "plugin/ModuleInstance.h"

@@ -1,4 +1,4 @@
-#include "gallery/SettingsLine.h"
+#include "settings/SettingsLine.h"
 
 #include <cstring>
 

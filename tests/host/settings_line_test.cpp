@@ -8,7 +8,7 @@
 
 #include "GraphicsDefs.h"
 #include "Message.h"
-#include "gallery/SettingsLine.h"
+#include "settings/SettingsLine.h"
 
 namespace umbra {
 namespace {
