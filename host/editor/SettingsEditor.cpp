@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <sstream>
 
 #include "base/HostError.h"
 #include "base/ResultOutput.h"
+#include "editor/ControlModel.h"
 #include "editor/PreviewRun.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
@@ -158,78 +158,75 @@ class EditorWindow : public Gtk::Window {
 
   void BuildControls() {
     int row = 0;
-    for (const KeyDescription& key : fDescription.keys) {
-      if (!key.used) continue;  // saved, never read: nothing to set
+    for (const ControlSpec& spec : control_model(fDescription)) {
+      const KeyDescription& key = *spec.key;
       Control c;
       c.key = &key;
-      if (key.type == "bool") {
-        auto* s = Gtk::make_managed<Gtk::Switch>();
-        s->set_halign(Gtk::Align::START);
-        c.widget = s;
-        c.kind = "switch";
-        c.set = [s](const std::string& v) { s->set_active(v == "true"); };
-        c.get = [s] { return std::string(s->get_active() ? "true" : "false"); };
-      } else if (key.type == "color") {
-        auto* b = Gtk::make_managed<Gtk::ColorButton>();
-        b->set_use_alpha(true);
-        b->set_halign(Gtk::Align::START);
-        c.widget = b;
-        c.kind = "colour";
-        c.set = [b](const std::string& v) {
-          rgb_color rgb{};
-          if (!parse_color(v, &rgb)) return;
-          Gdk::RGBA color;
-          color.set_rgba(rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0, rgb.alpha / 255.0);
-          b->set_rgba(color);
-        };
-        c.get = [b] { return color_text(b->get_rgba()); };
-      } else if (key.type == "int32" && !key.choices.empty()) {
-        std::vector<Glib::ustring> names;
-        for (const KeyChoice& choice : key.choices) names.push_back(choice.name);
-        auto* d = Gtk::make_managed<Gtk::DropDown>(names);
-        d->set_halign(Gtk::Align::START);
-        c.widget = d;
-        c.kind = "choice";
-        c.set = [d, &key](const std::string& v) {
-          for (size_t i = 0; i < key.choices.size(); ++i)
-            if (std::to_string(key.choices[i].value) == v) d->set_selected(static_cast<guint>(i));
-        };
-        c.get = [d, &key] {
-          const guint i = d->get_selected();
-          return i < key.choices.size() ? std::to_string(key.choices[i].value) : std::string();
-        };
-      } else if (key.type == "int32" || key.type == "float" || key.type == "double") {
-        const bool whole = key.type == "int32";
-        const double low = key.min ? *key.min : whole ? std::numeric_limits<int32>::min() : -1e9;
-        const double high = key.max ? *key.max : whole ? std::numeric_limits<int32>::max() : 1e9;
-        const double step = whole ? 1 : (high - low) / 100;
-        auto* s = Gtk::make_managed<Gtk::SpinButton>(Gtk::Adjustment::create(low, low, high, step, step * 10), step,
-                                                     whole ? 0 : 4);
-        s->set_numeric(false);
-        s->set_halign(Gtk::Align::START);
-        c.widget = s;
-        c.kind = "number";
-        c.set = [s](const std::string& v) {
-          s->set_value(std::strtod(v.c_str(), nullptr));
-          s->set_text(v);
-        };
-        // The text as typed: garbage or a value out of range marks the field.
-        c.get = [s, &key, whole, this] {
-          const std::string text = s->get_text();
-          BMessage probe;
-          try {
-            apply_settings({key.name + "=" + text}, fDefaults, fPlugin->name(), &probe);
-          } catch (const HostError&) {
-            return std::string();
-          }
-          if (!check_value(key, probe, fPlugin->name()).empty()) return std::string();
-          (void)whole;
-          return text;
-        };
-        s->signal_changed().connect([this] { Validate(); });
-      } else {
-        continue;  // raw data: not editable here
+      c.kind = control_kind_name(spec.kind);
+      switch (spec.kind) {
+        case ControlKind::kSwitch: {
+          auto* s = Gtk::make_managed<Gtk::Switch>();
+          c.widget = s;
+          c.set = [s](const std::string& v) { s->set_active(v == "true"); };
+          c.get = [s] { return std::string(s->get_active() ? "true" : "false"); };
+          break;
+        }
+        case ControlKind::kColour: {
+          auto* b = Gtk::make_managed<Gtk::ColorButton>();
+          b->set_use_alpha(true);
+          c.widget = b;
+          c.set = [b](const std::string& v) {
+            rgb_color rgb{};
+            if (!parse_color(v, &rgb)) return;
+            Gdk::RGBA color;
+            color.set_rgba(rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0, rgb.alpha / 255.0);
+            b->set_rgba(color);
+          };
+          c.get = [b] { return color_text(b->get_rgba()); };
+          break;
+        }
+        case ControlKind::kChoice: {
+          std::vector<Glib::ustring> names;
+          for (const KeyChoice& choice : key.choices) names.push_back(choice.name);
+          auto* d = Gtk::make_managed<Gtk::DropDown>(names);
+          c.widget = d;
+          c.set = [d, &key](const std::string& v) {
+            for (size_t i = 0; i < key.choices.size(); ++i)
+              if (std::to_string(key.choices[i].value) == v) d->set_selected(static_cast<guint>(i));
+          };
+          c.get = [d, &key] {
+            const guint i = d->get_selected();
+            return i < key.choices.size() ? std::to_string(key.choices[i].value) : std::string();
+          };
+          break;
+        }
+        case ControlKind::kNumber: {
+          auto* s = Gtk::make_managed<Gtk::SpinButton>(
+              Gtk::Adjustment::create(spec.low, spec.low, spec.high, spec.step, spec.step * 10), spec.step,
+              static_cast<guint>(spec.digits));
+          s->set_numeric(false);
+          c.widget = s;
+          c.set = [s](const std::string& v) {
+            s->set_value(std::strtod(v.c_str(), nullptr));
+            s->set_text(v);
+          };
+          // The text as typed: garbage or a value out of range marks the field.
+          c.get = [s, &key, this] {
+            const std::string text = s->get_text();
+            BMessage probe;
+            try {
+              apply_settings({key.name + "=" + text}, fDefaults, fPlugin->name(), &probe);
+            } catch (const HostError&) {
+              return std::string();
+            }
+            if (!check_value(key, probe, fPlugin->name()).empty()) return std::string();
+            return text;
+          };
+          s->signal_changed().connect([this] { Validate(); });
+          break;
+        }
       }
+      c.widget->set_halign(Gtk::Align::START);
       auto* label = Gtk::make_managed<Gtk::Label>(key.label.empty() ? key.name : key.label);
       label->set_xalign(0);
       label->set_tooltip_text(key.meaning.empty() ? key.name : key.meaning);
@@ -238,10 +235,7 @@ class EditorWindow : public Gtk::Window {
       gtk_accessible_update_property(GTK_ACCESSIBLE(c.widget->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, key.name.c_str(), -1);
       fGrid.attach(*label, 0, row);
       fGrid.attach(*c.widget, 1, row);
-      std::string note = key.unit;
-      if (const std::string range = key.choices.empty() ? range_text(key) : ""; !range.empty())
-        note += (note.empty() ? "" : ", ") + range;
-      auto* unit = Gtk::make_managed<Gtk::Label>(note);
+      auto* unit = Gtk::make_managed<Gtk::Label>(spec.note);
       unit->set_xalign(0);
       fGrid.attach(*unit, 2, row);
       fControls.push_back(std::move(c));
