@@ -11,6 +11,7 @@
 #include "base/ResultOutput.h"
 #include "editor/ControlModel.h"
 #include "editor/PreviewRun.h"
+#include "editor/SaverPage.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/Plugin.h"
@@ -81,7 +82,12 @@ class EditorWindow : public Gtk::Window {
     buttons->append(fApply);
     right->append(*buttons);
     paned->set_end_child(*right);
-    set_child(*paned);
+    std::vector<std::string> names;
+    for (const ModuleFile& m : fModules) names.push_back(m.name);
+    fSaverPage = Gtk::make_managed<SaverPage>(default_config_dir(), std::move(names));
+    fPages.append_page(*paned, "Modules");
+    fPages.append_page(*fSaverPage, "Screen saver");
+    set_child(fPages);
 
     for (const ModuleFile& m : fModules) {
       auto* label = Gtk::make_managed<Gtk::Label>(m.name);
@@ -312,13 +318,23 @@ class EditorWindow : public Gtk::Window {
                                                       static_cast<gsize>(w) * 3));
   }
 
+  // Items "KEY=VALUE" or "reset" are for the module's page; "saver.KEY=VALUE"
+  // and "saver.reset" for the saver's (see SaverPage::Set). Each page that
+  // has items is applied after them.
   void RunScript() {
-    std::fprintf(result_output(), "module %s\n", fPlugin ? fPlugin->name().c_str() : "-");
+    std::FILE* out = result_output();
+    std::fprintf(out, "module %s\n", fPlugin ? fPlugin->name().c_str() : "-");
     for (const Control& c : fControls)
-      std::fprintf(result_output(), "control %s %s %s\n", c.key->name.c_str(), c.kind, c.get().c_str());
+      std::fprintf(out, "control %s %s %s\n", c.key->name.c_str(), c.kind, c.get().c_str());
+    std::vector<std::string> moduleItems, saverItems;
     std::stringstream script(fOptions.script);
-    std::string item;
-    while (std::getline(script, item, ',')) {
+    for (std::string item; std::getline(script, item, ',');)
+      (item.rfind("saver.", 0) == 0 ? saverItems : moduleItems).push_back(item);
+    if (!saverItems.empty()) {
+      fPages.set_current_page(1);
+      for (const std::string& line : fSaverPage->Describe()) std::fprintf(out, "saver control %s\n", line.c_str());
+    }
+    for (const std::string& item : moduleItems) {
       if (item == "reset") {
         ShowValues(fDefaults);
         continue;
@@ -327,10 +343,23 @@ class EditorWindow : public Gtk::Window {
       for (Control& c : fControls)
         if (c.key->name == item.substr(0, equals)) c.set(item.substr(equals + 1));
     }
-    const bool applied = Validate() && Apply();
-    std::fprintf(result_output(), "%s\n", applied ? "applied" : "apply is off");
-    std::fflush(result_output());
-    if (!applied) *fStatus = 1;
+    for (const std::string& item : saverItems) {
+      const size_t equals = item.find('=');
+      if (item == "saver.reset") fSaverPage->ShowDefaults();
+      else if (equals == std::string::npos || !fSaverPage->Set(item.substr(6, equals - 6), item.substr(equals + 1)))
+        std::fprintf(out, "no saver field %s\n", item.c_str());
+    }
+    if (!moduleItems.empty()) {
+      const bool applied = Validate() && Apply();
+      std::fprintf(out, "%s\n", applied ? "applied" : "apply is off");
+      if (!applied) *fStatus = 1;
+    }
+    if (!saverItems.empty()) {
+      const bool applied = fSaverPage->Apply();
+      std::fprintf(out, "saver %s\n", applied ? "applied" : "apply is off");
+      if (!applied) *fStatus = 1;
+    }
+    std::fflush(out);
     // Frames of the preview, so that a test sees it moving.
     Glib::signal_timeout().connect_once([this] {
       std::fprintf(result_output(), "preview frames %llu\n", static_cast<unsigned long long>(fPreviewRun ? fPreviewRun->Frames() : 0));
@@ -341,6 +370,8 @@ class EditorWindow : public Gtk::Window {
 
   SettingsStore fStore;
   EditorOptions fOptions;
+  Gtk::Notebook fPages;
+  SaverPage* fSaverPage = nullptr;
   std::vector<ModuleFile> fModules;
   Gtk::ListBox fList;
   Gtk::Picture fPreview;
