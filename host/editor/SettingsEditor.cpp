@@ -89,11 +89,15 @@ class EditorWindow : public Gtk::Window {
     fPages.append_page(*fSaverPage, "Screen saver");
     set_child(fPages);
 
-    for (const ModuleFile& m : fModules) {
-      auto* label = Gtk::make_managed<Gtk::Label>(m.name);
+    for (size_t i = 0; i < fModules.size(); ++i) {
+      auto* label = Gtk::make_managed<Gtk::Label>(fModules[i].name);
       label->set_xalign(0);
       label->set_margin(6);
       fList.append(*label);
+      // A row is named by its module, for the accessibility tree.
+      if (Gtk::ListBoxRow* row = fList.get_row_at_index(static_cast<int>(i)))
+        gtk_accessible_update_property(GTK_ACCESSIBLE(row->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       fModules[i].name.c_str(), -1);
     }
     fList.signal_row_selected().connect([this](Gtk::ListBoxRow* row) {
       if (row) Open(static_cast<size_t>(row->get_index()));
