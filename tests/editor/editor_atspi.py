@@ -73,7 +73,9 @@ class Processes:
 
 def start_x(procs):
     read, write = os.pipe()
-    procs.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+    # -noreset: the program's own check for a display closes the server's
+    # only client, and a server that resets then refuses the window.
+    procs.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as f:
