@@ -8,11 +8,36 @@ include(CMakePackageConfigHelpers)
 set(UMBRA_INSTALL_INCLUDE_DIR "${CMAKE_INSTALL_INCLUDEDIR}/umbra")
 set(UMBRA_INSTALL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Umbra")
 
+# The manual page gets its section per module at build time, from the built
+# plug-ins and their descriptions through the host's own reader of them, so
+# that the descriptions are its one source (docs/umbra.1 holds a marker line
+# where the sections go). The generator runs the plug-ins' constructors for
+# their defaults; under the sanitizers their process-long allocations are no
+# leak worth failing the build on.
+add_executable(umbra_manual_page "${PROJECT_SOURCE_DIR}/docs/ManualPage.cpp")
+target_link_libraries(umbra_manual_page PRIVATE umbra_host_plugin umbra_host_settings)
+set_target_properties(umbra_manual_page PROPERTIES BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
+get_property(umbra_manual_modules GLOBAL PROPERTY UMBRA_MODULES)
+list(SORT umbra_manual_modules)
+set(umbra_manual_plugins "")
+set(umbra_manual_descriptions "")
+foreach(module IN LISTS umbra_manual_modules)
+  list(APPEND umbra_manual_plugins "${UMBRA_BUILD_MODULE_DIR}/${module}${CMAKE_SHARED_MODULE_SUFFIX}")
+  list(APPEND umbra_manual_descriptions "${UMBRA_BUILD_MODULE_DIR}/${module}.settings")
+endforeach()
+set(UMBRA_MAN_PAGE_TEXT "${PROJECT_BINARY_DIR}/umbra.1")
+add_custom_command(OUTPUT "${UMBRA_MAN_PAGE_TEXT}"
+  COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
+          "$<TARGET_FILE:umbra_manual_page>" "${PROJECT_SOURCE_DIR}/docs/umbra.1" "${UMBRA_MAN_PAGE_TEXT}"
+          ${umbra_manual_plugins}
+  DEPENDS umbra_manual_page "${PROJECT_SOURCE_DIR}/docs/umbra.1" ${umbra_manual_modules} ${umbra_manual_descriptions}
+  COMMENT "Writing the manual page with every module's settings" VERBATIM)
+
 # Compressed, as Debian installs manual pages; -n keeps the build reproducible.
 set(UMBRA_MAN_PAGE "${PROJECT_BINARY_DIR}/umbra.1.gz")
 add_custom_command(OUTPUT "${UMBRA_MAN_PAGE}"
-  COMMAND gzip -9nc "${PROJECT_SOURCE_DIR}/docs/umbra.1" > "${UMBRA_MAN_PAGE}"
-  DEPENDS "${PROJECT_SOURCE_DIR}/docs/umbra.1" VERBATIM)
+  COMMAND gzip -9nc "${UMBRA_MAN_PAGE_TEXT}" > "${UMBRA_MAN_PAGE}"
+  DEPENDS "${UMBRA_MAN_PAGE_TEXT}" VERBATIM)
 add_custom_target(umbra_man_page ALL DEPENDS "${UMBRA_MAN_PAGE}")
 install(FILES "${UMBRA_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 

@@ -9,7 +9,7 @@
 #include "plugin/ModuleLookup.h"
 #include "saver/SaverClient.h"
 #include "saver/SaverService.h"
-#include "saver/SaverSettings.h"
+#include "settings/SaverSettings.h"
 #include "settings/SettingsStore.h"
 
 namespace umbra {

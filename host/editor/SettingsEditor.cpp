@@ -4,13 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <sstream>
 
 #include "base/HostError.h"
 #include "base/ResultOutput.h"
+#include "editor/ControlModel.h"
 #include "editor/PreviewRun.h"
+#include "editor/SaverPage.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/Plugin.h"
@@ -81,13 +82,22 @@ class EditorWindow : public Gtk::Window {
     buttons->append(fApply);
     right->append(*buttons);
     paned->set_end_child(*right);
-    set_child(*paned);
+    std::vector<std::string> names;
+    for (const ModuleFile& m : fModules) names.push_back(m.name);
+    fSaverPage = Gtk::make_managed<SaverPage>(default_config_dir(), std::move(names));
+    fPages.append_page(*paned, "Modules");
+    fPages.append_page(*fSaverPage, "Screen saver");
+    set_child(fPages);
 
-    for (const ModuleFile& m : fModules) {
-      auto* label = Gtk::make_managed<Gtk::Label>(m.name);
+    for (size_t i = 0; i < fModules.size(); ++i) {
+      auto* label = Gtk::make_managed<Gtk::Label>(fModules[i].name);
       label->set_xalign(0);
       label->set_margin(6);
       fList.append(*label);
+      // A row is named by its module, for the accessibility tree.
+      if (Gtk::ListBoxRow* row = fList.get_row_at_index(static_cast<int>(i)))
+        gtk_accessible_update_property(GTK_ACCESSIBLE(row->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       fModules[i].name.c_str(), -1);
     }
     fList.signal_row_selected().connect([this](Gtk::ListBoxRow* row) {
       if (row) Open(static_cast<size_t>(row->get_index()));
@@ -158,78 +168,75 @@ class EditorWindow : public Gtk::Window {
 
   void BuildControls() {
     int row = 0;
-    for (const KeyDescription& key : fDescription.keys) {
-      if (!key.used) continue;  // saved, never read: nothing to set
+    for (const ControlSpec& spec : control_model(fDescription)) {
+      const KeyDescription& key = *spec.key;
       Control c;
       c.key = &key;
-      if (key.type == "bool") {
-        auto* s = Gtk::make_managed<Gtk::Switch>();
-        s->set_halign(Gtk::Align::START);
-        c.widget = s;
-        c.kind = "switch";
-        c.set = [s](const std::string& v) { s->set_active(v == "true"); };
-        c.get = [s] { return std::string(s->get_active() ? "true" : "false"); };
-      } else if (key.type == "color") {
-        auto* b = Gtk::make_managed<Gtk::ColorButton>();
-        b->set_use_alpha(true);
-        b->set_halign(Gtk::Align::START);
-        c.widget = b;
-        c.kind = "colour";
-        c.set = [b](const std::string& v) {
-          rgb_color rgb{};
-          if (!parse_color(v, &rgb)) return;
-          Gdk::RGBA color;
-          color.set_rgba(rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0, rgb.alpha / 255.0);
-          b->set_rgba(color);
-        };
-        c.get = [b] { return color_text(b->get_rgba()); };
-      } else if (key.type == "int32" && !key.choices.empty()) {
-        std::vector<Glib::ustring> names;
-        for (const KeyChoice& choice : key.choices) names.push_back(choice.name);
-        auto* d = Gtk::make_managed<Gtk::DropDown>(names);
-        d->set_halign(Gtk::Align::START);
-        c.widget = d;
-        c.kind = "choice";
-        c.set = [d, &key](const std::string& v) {
-          for (size_t i = 0; i < key.choices.size(); ++i)
-            if (std::to_string(key.choices[i].value) == v) d->set_selected(static_cast<guint>(i));
-        };
-        c.get = [d, &key] {
-          const guint i = d->get_selected();
-          return i < key.choices.size() ? std::to_string(key.choices[i].value) : std::string();
-        };
-      } else if (key.type == "int32" || key.type == "float" || key.type == "double") {
-        const bool whole = key.type == "int32";
-        const double low = key.min ? *key.min : whole ? std::numeric_limits<int32>::min() : -1e9;
-        const double high = key.max ? *key.max : whole ? std::numeric_limits<int32>::max() : 1e9;
-        const double step = whole ? 1 : (high - low) / 100;
-        auto* s = Gtk::make_managed<Gtk::SpinButton>(Gtk::Adjustment::create(low, low, high, step, step * 10), step,
-                                                     whole ? 0 : 4);
-        s->set_numeric(false);
-        s->set_halign(Gtk::Align::START);
-        c.widget = s;
-        c.kind = "number";
-        c.set = [s](const std::string& v) {
-          s->set_value(std::strtod(v.c_str(), nullptr));
-          s->set_text(v);
-        };
-        // The text as typed: garbage or a value out of range marks the field.
-        c.get = [s, &key, whole, this] {
-          const std::string text = s->get_text();
-          BMessage probe;
-          try {
-            apply_settings({key.name + "=" + text}, fDefaults, fPlugin->name(), &probe);
-          } catch (const HostError&) {
-            return std::string();
-          }
-          if (!check_value(key, probe, fPlugin->name()).empty()) return std::string();
-          (void)whole;
-          return text;
-        };
-        s->signal_changed().connect([this] { Validate(); });
-      } else {
-        continue;  // raw data: not editable here
+      c.kind = control_kind_name(spec.kind);
+      switch (spec.kind) {
+        case ControlKind::kSwitch: {
+          auto* s = Gtk::make_managed<Gtk::Switch>();
+          c.widget = s;
+          c.set = [s](const std::string& v) { s->set_active(v == "true"); };
+          c.get = [s] { return std::string(s->get_active() ? "true" : "false"); };
+          break;
+        }
+        case ControlKind::kColour: {
+          auto* b = Gtk::make_managed<Gtk::ColorButton>();
+          b->set_use_alpha(true);
+          c.widget = b;
+          c.set = [b](const std::string& v) {
+            rgb_color rgb{};
+            if (!parse_color(v, &rgb)) return;
+            Gdk::RGBA color;
+            color.set_rgba(rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0, rgb.alpha / 255.0);
+            b->set_rgba(color);
+          };
+          c.get = [b] { return color_text(b->get_rgba()); };
+          break;
+        }
+        case ControlKind::kChoice: {
+          std::vector<Glib::ustring> names;
+          for (const KeyChoice& choice : key.choices) names.push_back(choice.name);
+          auto* d = Gtk::make_managed<Gtk::DropDown>(names);
+          c.widget = d;
+          c.set = [d, &key](const std::string& v) {
+            for (size_t i = 0; i < key.choices.size(); ++i)
+              if (std::to_string(key.choices[i].value) == v) d->set_selected(static_cast<guint>(i));
+          };
+          c.get = [d, &key] {
+            const guint i = d->get_selected();
+            return i < key.choices.size() ? std::to_string(key.choices[i].value) : std::string();
+          };
+          break;
+        }
+        case ControlKind::kNumber: {
+          auto* s = Gtk::make_managed<Gtk::SpinButton>(
+              Gtk::Adjustment::create(spec.low, spec.low, spec.high, spec.step, spec.step * 10), spec.step,
+              static_cast<guint>(spec.digits));
+          s->set_numeric(false);
+          c.widget = s;
+          c.set = [s](const std::string& v) {
+            s->set_value(std::strtod(v.c_str(), nullptr));
+            s->set_text(v);
+          };
+          // The text as typed: garbage or a value out of range marks the field.
+          c.get = [s, &key, this] {
+            const std::string text = s->get_text();
+            BMessage probe;
+            try {
+              apply_settings({key.name + "=" + text}, fDefaults, fPlugin->name(), &probe);
+            } catch (const HostError&) {
+              return std::string();
+            }
+            if (!check_value(key, probe, fPlugin->name()).empty()) return std::string();
+            return text;
+          };
+          s->signal_changed().connect([this] { Validate(); });
+          break;
+        }
       }
+      c.widget->set_halign(Gtk::Align::START);
       auto* label = Gtk::make_managed<Gtk::Label>(key.label.empty() ? key.name : key.label);
       label->set_xalign(0);
       label->set_tooltip_text(key.meaning.empty() ? key.name : key.meaning);
@@ -238,10 +245,7 @@ class EditorWindow : public Gtk::Window {
       gtk_accessible_update_property(GTK_ACCESSIBLE(c.widget->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, key.name.c_str(), -1);
       fGrid.attach(*label, 0, row);
       fGrid.attach(*c.widget, 1, row);
-      std::string note = key.unit;
-      if (const std::string range = key.choices.empty() ? range_text(key) : ""; !range.empty())
-        note += (note.empty() ? "" : ", ") + range;
-      auto* unit = Gtk::make_managed<Gtk::Label>(note);
+      auto* unit = Gtk::make_managed<Gtk::Label>(spec.note);
       unit->set_xalign(0);
       fGrid.attach(*unit, 2, row);
       fControls.push_back(std::move(c));
@@ -318,13 +322,23 @@ class EditorWindow : public Gtk::Window {
                                                       static_cast<gsize>(w) * 3));
   }
 
+  // Items "KEY=VALUE" or "reset" are for the module's page; "saver.KEY=VALUE"
+  // and "saver.reset" for the saver's (see SaverPage::Set). Each page that
+  // has items is applied after them.
   void RunScript() {
-    std::fprintf(result_output(), "module %s\n", fPlugin ? fPlugin->name().c_str() : "-");
+    std::FILE* out = result_output();
+    std::fprintf(out, "module %s\n", fPlugin ? fPlugin->name().c_str() : "-");
     for (const Control& c : fControls)
-      std::fprintf(result_output(), "control %s %s %s\n", c.key->name.c_str(), c.kind, c.get().c_str());
+      std::fprintf(out, "control %s %s %s\n", c.key->name.c_str(), c.kind, c.get().c_str());
+    std::vector<std::string> moduleItems, saverItems;
     std::stringstream script(fOptions.script);
-    std::string item;
-    while (std::getline(script, item, ',')) {
+    for (std::string item; std::getline(script, item, ',');)
+      (item.rfind("saver.", 0) == 0 ? saverItems : moduleItems).push_back(item);
+    if (!saverItems.empty()) {
+      fPages.set_current_page(1);
+      for (const std::string& line : fSaverPage->Describe()) std::fprintf(out, "saver control %s\n", line.c_str());
+    }
+    for (const std::string& item : moduleItems) {
       if (item == "reset") {
         ShowValues(fDefaults);
         continue;
@@ -333,10 +347,23 @@ class EditorWindow : public Gtk::Window {
       for (Control& c : fControls)
         if (c.key->name == item.substr(0, equals)) c.set(item.substr(equals + 1));
     }
-    const bool applied = Validate() && Apply();
-    std::fprintf(result_output(), "%s\n", applied ? "applied" : "apply is off");
-    std::fflush(result_output());
-    if (!applied) *fStatus = 1;
+    for (const std::string& item : saverItems) {
+      const size_t equals = item.find('=');
+      if (item == "saver.reset") fSaverPage->ShowDefaults();
+      else if (equals == std::string::npos || !fSaverPage->Set(item.substr(6, equals - 6), item.substr(equals + 1)))
+        std::fprintf(out, "no saver field %s\n", item.c_str());
+    }
+    if (!moduleItems.empty()) {
+      const bool applied = Validate() && Apply();
+      std::fprintf(out, "%s\n", applied ? "applied" : "apply is off");
+      if (!applied) *fStatus = 1;
+    }
+    if (!saverItems.empty()) {
+      const bool applied = fSaverPage->Apply();
+      std::fprintf(out, "saver %s\n", applied ? "applied" : "apply is off");
+      if (!applied) *fStatus = 1;
+    }
+    std::fflush(out);
     // Frames of the preview, so that a test sees it moving.
     Glib::signal_timeout().connect_once([this] {
       std::fprintf(result_output(), "preview frames %llu\n", static_cast<unsigned long long>(fPreviewRun ? fPreviewRun->Frames() : 0));
@@ -347,6 +374,8 @@ class EditorWindow : public Gtk::Window {
 
   SettingsStore fStore;
   EditorOptions fOptions;
+  Gtk::Notebook fPages;
+  SaverPage* fSaverPage = nullptr;
   std::vector<ModuleFile> fModules;
   Gtk::ListBox fList;
   Gtk::Picture fPreview;

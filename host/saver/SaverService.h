@@ -13,8 +13,8 @@
 
 #include "saver/ModuleProcess.h"
 #include "saver/SaverBus.h"
-#include "saver/SaverSettings.h"
 #include "saver/XSession.h"
+#include "settings/SaverSettings.h"
 
 namespace umbra {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "live_fixture.h"
-#include "saver/SaverSettings.h"
+#include "settings/SaverSettings.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 
 #include "host_process.h"
 #include "saver/Inhibitions.h"
-#include "saver/SaverSettings.h"
+#include "settings/SaverSettings.h"
 
 namespace umbra::test {
 namespace {

@@ -32,6 +32,14 @@ has umbra '/usr/share/zsh/(vendor-completions|site-functions)/_umbra' "$files"
 has umbra /usr/share/fish/vendor_completions.d/umbra.fish "$files"
 has umbra /usr/share/doc/umbra/copyright "$files"
 hasnt umbra '^/usr/include/|\.a$|/cmake/' "$files"
+# The installed manual page carries each module's settings, as the build
+# writes them from the descriptions.
+page=$(dpkg-deb --fsys-tarfile "$main" | tar -xOf - ./usr/share/man/man1/umbra.1.gz | gzip -dc)
+grep -q '@MODULE_SETTINGS@' <<<"$page" && say "the manual page still holds the marker of the module sections"
+for m in Chaosgame Fireworks Fringe Inkblot Melt Panels Peaks Tendril Turnworm Wavetrail; do
+  grep -qx "\.SS $m" <<<"$page" || say "the manual page has no section of $m"
+done
+grep -qF '\fBcount\fR (int32, default \fI0\fR)' <<<"$page" || say "the manual page does not describe Turnworm's count"
 hasnt umbra '^/usr/local/' "$files"
 has umbra-dev /usr/include/umbra/Umbra.h "$devfiles"
 has umbra-dev '/usr/lib/([^/]+/)?libumbra_framework\.a' "$devfiles"

@@ -1,4 +1,4 @@
-#include "saver/SaverSettings.h"
+#include "settings/SaverSettings.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,0 +1,34 @@
+// Which control the editor makes for each key of a description, and with
+// what range: kept apart from the widgets so that what the window shows can
+// be checked against the description without a display.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/SettingsDescription.h"
+
+namespace umbra {
+
+enum class ControlKind { kSwitch, kColour, kChoice, kNumber };
+
+struct ControlSpec {
+  const KeyDescription* key = nullptr;  // into the description given
+  ControlKind kind = ControlKind::kNumber;
+  // kNumber: the spin button's bounds, step and decimals; the key's range
+  // where it has one.
+  double low = 0, high = 0, step = 1;
+  int digits = 0;
+  // The unit and (but for choices, which the drop-down names) the range,
+  // shown beside the control.
+  std::string note;
+};
+
+// "switch", "colour", "choice" or "number".
+const char* control_kind_name(ControlKind kind);
+
+// One control per key the module reads, in the description's order; keys it
+// never reads, and raw data, get none.
+std::vector<ControlSpec> control_model(const SettingsDescription& description);
+
+}  // namespace umbra
