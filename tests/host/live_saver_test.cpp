@@ -153,7 +153,7 @@ class LiveSaver : public LiveTest {
 };
 
 TEST_F(LiveSaver, ActivatesAfterTheTimeoutAndInputEndsItThenWaitsAgain) {
-  Set({"timeout=1s", "modules=Probe"});
+  Set({"timeout=1s", "modules=Probe", "fade=0s"});
   auto saver = Start();
   BusClient client(fBus->address());
   ASSERT_TRUE(client.ok());
@@ -172,7 +172,7 @@ TEST_F(LiveSaver, ActivatesAfterTheTimeoutAndInputEndsItThenWaitsAgain) {
 }
 
 TEST_F(LiveSaver, InhibitionHoldsItOffUntilTheClientLeaves) {
-  Set({"timeout=1s", "modules=Probe"});
+  Set({"timeout=1s", "modules=Probe", "fade=0s"});
   BusClient player(fBus->address());
   ASSERT_TRUE(player.ok());
   auto saver = Start();
@@ -204,7 +204,7 @@ TEST_F(LiveSaver, InhibitionHoldsItOffUntilTheClientLeaves) {
 }
 
 TEST_F(LiveSaver, ClientCommandsActivateDeactivateCycleAndReport) {
-  Set({"timeout=1h", "modules=Probe,Quiet"});
+  Set({"timeout=1h", "modules=Probe,Quiet", "fade=0s"});
   const Outcome none = Client("--status");
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.ErrLines().size(), 1u) << none.err;
@@ -271,7 +271,7 @@ TEST_F(LiveSaver, LockAfterRunsTheLockCommandAndBlankAfterLeavesBlack) {
 }
 
 TEST_F(LiveSaver, CrashingAndHangingModulesAreReplacedAndTheServiceGoesOn) {
-  Set({"timeout=1h", "modules=Crash,Hang,Probe", "cycle=0s"});
+  Set({"timeout=1h", "modules=Crash,Hang,Probe", "cycle=0s", "fade=0s"});
   auto saver = Start();
   EXPECT_EQ(Client("--activate").status, 0);
   // Crash dies at once; Hang draws red once and then never again.

@@ -10,6 +10,7 @@
 
 #include "base/HostError.h"
 #include "live/PictureFit.h"
+#include "live/x11/XMonitors.h"
 
 namespace umbra {
 
@@ -49,6 +50,14 @@ ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
   fSize = ViewSize{std::max(attributes.width, 1), std::max(attributes.height, 1)};
   fDepth = attributes.depth;
   fVisual = attributes.visual;
+  // The monitor under the window's middle shows its pictures.
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  if (XTranslateCoordinates(d, id, DefaultRootWindow(d), attributes.width / 2, attributes.height / 2, &rootX, &rootY,
+                            &child)) {
+    const std::vector<Monitor> monitors = list_monitors(d);
+    if (const Monitor* m = monitor_at(monitors, rootX, rootY)) fRefreshRate = m->refresh;
+  }
   fFormat = std::make_unique<XPixelFormat>(attributes.visual->red_mask, attributes.visual->green_mask,
                                            attributes.visual->blue_mask);
   // Size changes, its end, and when what we drew was lost.

@@ -27,7 +27,8 @@ class ForeignWindow : public LiveDisplay {
   ViewSize Size() const override { return fSize; }
   void Show(const Canvas& picture, const std::function<bool()>& stop) override;
   void Pump(bigtime_t wait, DisplayEvents* events) override;
-  double RefreshRate() const override { return 60; }
+  // That of the monitor the window is on.
+  double RefreshRate() const override { return fRefreshRate; }
   bool PointerPosition(int32*, int32*) const override { return false; }
 
  private:
@@ -37,6 +38,7 @@ class ForeignWindow : public LiveDisplay {
   XDisplay fDisplay;
   unsigned long fWindow;
   ViewSize fSize;
+  double fRefreshRate = 60;
   int fDepth = 24;
   void* fVisual = nullptr;
   void* fGC = nullptr;
