@@ -116,7 +116,8 @@ constexpr double kDefaultFade = 1;
 // window over it (`run FILE --window-id ID`); this process hears the input
 // and the monitors' changes. Cut from the desktop captured first, each
 // monitor starts from its own piece of it.
-int run_on_monitors(const RunOptions& options, const std::vector<std::unique_ptr<Plugin>>& plugins) {
+int run_on_monitors(const RunOptions& options, const std::vector<std::unique_ptr<Plugin>>& plugins,
+                    const Canvas* given) {
   XMonitorDesk desk;
   const std::vector<std::string> names = monitor_names(desk.Monitors(), options.monitors);
   auto stop = [] { return TerminationSignals::Requested(); };
@@ -135,7 +136,7 @@ int run_on_monitors(const RunOptions& options, const std::vector<std::unique_ptr
   if (options.preview) setup.childOptions.push_back("--preview");
   for (const std::string& set : options.sets) setup.childOptions.insert(setup.childOptions.end(), {"--set", set});
   if (desktop) setup.desktop = &*desktop;
-  else if (options.screen) setup.screenFile = std::filesystem::absolute(*options.screen).string();
+  else setup.screen = given;
   if (options.random) setup.started = say_running;
   MonitorRun run(std::move(setup));
   const int status = run.Run();
@@ -169,13 +170,13 @@ int run_command(const RunOptions& options) {
     // Checks the --set values now.
     check_run_settings(*plugins.front(), default_record(*plugins.front()), options.sets);
   }
+  std::optional<Canvas> given;
+  if (options.screen) given.emplace(read_png(*options.screen));
   TerminationSignals signals;
   if (options.fullscreen) {
     require_display();
-    return run_on_monitors(options, plugins);
+    return run_on_monitors(options, plugins, given ? &*given : nullptr);
   }
-  std::optional<Canvas> given;
-  if (options.screen) given.emplace(read_png(*options.screen));
 
   // A large screen takes a while; a signal meanwhile ends the run before it starts.
   auto stop = [] { return TerminationSignals::Requested(); };
@@ -208,7 +209,6 @@ int run_command(const RunOptions& options) {
     LiveWindow::Options window;
     window.title = window_title(options.random ? "random" : plugins.front()->name());
     window.size = options.size;
-    window.fullscreen = options.fullscreen;
     auto made = std::make_unique<LiveWindow>(window);
     ownWindow = made.get();
     display = std::move(made);
@@ -217,7 +217,6 @@ int run_command(const RunOptions& options) {
   RealTimeRunSetup setup;
   setup.display = display.get();
   setup.preview = options.preview;
-  setup.endOnInput = options.fullscreen;
   setup.switchable = options.random;
   setup.screen = desktop ? &*desktop : given ? &*given : nullptr;
   if (options.fade)

@@ -98,7 +98,12 @@ void MonitorRun::Apply(const std::vector<Monitor>& monitors) {
     auto slot = std::make_unique<Slot>();
     slot->monitor = m;
     slot->window = fSetup.desk->Cover(m, "Umbra: " + (fSetup.random ? std::string("random") : fSetup.modules[0].name));
-    if (fSetup.desktop) slot->piece = std::make_shared<PrivatePicture>(cut_picture(*fSetup.desktop, m.x, m.y, m.width, m.height));
+    if (fSetup.desktop) {
+      slot->piece = std::make_shared<PrivatePicture>(cut_picture(*fSetup.desktop, m.x, m.y, m.width, m.height));
+    } else if (fSetup.screen) {
+      if (!fScreen) fScreen = std::make_shared<PrivatePicture>(*fSetup.screen);
+      slot->piece = fScreen;
+    }
     Slot& made = *slot;
     fSlots.push_back(std::move(slot));
     Start(made, Pick(made), now);
@@ -129,7 +134,7 @@ void MonitorRun::Start(Slot& slot, size_t module, bigtime_t now) {
   slot.switchAt = fSetup.random ? now + fSetup.switchAfter : 0;
   fSetup.desk->Retitle(slot.window, "Umbra: " + m.name);
   if (fSetup.started) fSetup.started(m.name);
-  slot.child = std::make_unique<ModuleChild>(args, slot.piece ? slot.piece->path().string() : fSetup.screenFile);
+  slot.child = std::make_unique<ModuleChild>(args, slot.piece ? slot.piece->path().string() : std::string());
 }
 
 void MonitorRun::Retire(std::unique_ptr<ModuleChild> child, std::shared_ptr<PrivatePicture> piece) {

@@ -38,10 +38,10 @@ struct MonitorRunSetup {
   // The module process's options after `run FILE --window-id ID`.
   std::vector<std::string> childOptions;
   // The whole screen as captured before the windows appeared, cut per
-  // monitor; when null, `screenFile` (the --screen picture, or empty for
-  // the built-in one) is every monitor's.
+  // monitor; when null, `screen` (the --screen picture) is every
+  // monitor's, fitted to it; when that is null too, the built-in picture.
   const Canvas* desktop = nullptr;
-  std::string screenFile;
+  const Canvas* screen = nullptr;
   // Told as each module starts (a random run says so).
   std::function<void(const std::string& module)> started;
 };
@@ -93,6 +93,7 @@ class MonitorRun {
   std::vector<Retired> fRetired;
   std::vector<Monitor> fSeen;   // the layout last read
   std::set<std::string> fSaid;  // the skipped monitors' lines printed already
+  std::shared_ptr<PrivatePicture> fScreen;  // `screen`, written once for all
   ModuleOrder fOrder;
   int fStatus = 0;
 };

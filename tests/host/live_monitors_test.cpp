@@ -127,11 +127,14 @@ TEST_F(LiveMonitors, MonitorsListsThemAndAFullScreenRunCoversEachWithItsOwnModul
     }
     EXPECT_EQ(places, (std::set<std::pair<int, int>>{{0, 0}, {1920, 0}}));
     ASSERT_TRUE(WaitForHalves(kNavy, kNavy, 4s));
-    // Each corner too: the view is the monitor's size, not a picture fitted
-    // into it.
-    for (int x : {2, 1917, 1922, 3837})
-      for (int y : {1078})
-        EXPECT_TRUE(screen_pixel(fX->display(), x, y).Near(kNavy)) << x << "," << y;
+    // The bottom corners too, once the whole picture is out: the view is
+    // the monitor's size, not a picture fitted into it.
+    for (int x : {2, 1917, 1922, 3837}) {
+      const auto until = SteadyClock::now() + 4s;
+      while (!screen_pixel(fX->display(), x, 1078).Near(kNavy) && SteadyClock::now() < until)
+        std::this_thread::sleep_for(30ms);
+      EXPECT_TRUE(screen_pixel(fX->display(), x, 1078).Near(kNavy)) << x << ",1078";
+    }
     EndsOnInput(umbra, c.input, "Probe");
   }
 }
@@ -158,6 +161,25 @@ TEST_F(LiveMonitors, MonitorLimitsTheRunAndANameOfNoMonitorListsThem) {
   EXPECT_EQ(lines[0], "umbra: no monitor \"MIDDLE\"; the monitors are: 0 LEFT, 1 RIGHT");
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("umbra:", 0), std::string::npos) << lines[i];
   EXPECT_EQ(run_umbra({"run", "Probe", "--monitor", "LEFT"}, Env()).status, 2) << "--monitor without --fullscreen";
+}
+
+TEST_F(LiveMonitors, AMonitorNoViewCanBeMadeForIsSkippedInOneLine) {
+  ASSERT_TRUE(Xrandr({"--setmonitor", "HUGE", "17000/508x1080/286+0+0", "none"}));
+  ASSERT_TRUE(Xrandr({"--setmonitor", "ZERO", "0/0x1080/286+0+0", "none"}));
+  UmbraProcess umbra(with({"run", "Probe", "--fullscreen", "--fade", "0"}, kLongDraws), Env());
+  ASSERT_TRUE(WaitForWindows(two_probes, 4s));
+  ASSERT_TRUE(WaitForHalves(kNavy, kNavy, 4s));
+  umbra.Signal(SIGTERM);
+  const std::optional<Outcome> outcome = umbra.Wait(3s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 0) << outcome->err;
+  // Said once, not at every look at the layout.
+  const std::vector<std::string> lines = outcome->ErrLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "umbra: monitor HUGE is 17000x1080; skipped (a view is 1 to 16384 pixels a side)"),
+            1)
+      << outcome->err;
+  for (const std::string& line : lines) EXPECT_EQ(line.find("ZERO is "), line.find("ZERO is 0x")) << line;
 }
 
 TEST_F(LiveMonitors, MeltOnEachMonitorMeltsWhatThatMonitorShowed) {
