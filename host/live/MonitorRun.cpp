@@ -37,24 +37,32 @@ int MonitorRun::Run() {
   Apply(fSetup.desk->Monitors());
   if (fSlots.empty()) throw failure("no monitor to cover");
   bigtime_t lastLook = LiveClock::Now();
-  bigtime_t changedAt = -1;
+  // A layout that differs from the one covered, since when it has been as
+  // it is: it is covered once it holds still, so that a flapping cable
+  // restarts nothing until it settles.
+  bool changing = false;
+  bigtime_t changedAt = 0;
+  std::vector<Monitor> pending;
   for (;;) {
     if (TerminationSignals::Requested()) break;
     DeskEvents events;
     fSetup.desk->Pump(50000, &events);
     if (events.input || TerminationSignals::Requested()) break;
     const bigtime_t now = LiveClock::Now();
-    // A notice of a change waits for the layout to settle: a flapping
-    // cable restarts nothing until it holds still.
-    if (events.layout) changedAt = now;
-    if (now - lastLook >= kLayoutPoll) {
+    // RandR's notices say when; not every change sends one (monitors set
+    // with xrandr --setmonitor do not), so the layout is read now and then
+    // too, and at every turn while it changes.
+    if (events.layout || changing || now - lastLook >= kLayoutPoll) {
       lastLook = now;
-      if (changedAt < 0 && !same_layout(fSetup.desk->Monitors(), fSeen)) changedAt = now;
-    }
-    if (changedAt >= 0 && now - changedAt >= kLayoutSettle) {
-      changedAt = -1;
       const std::vector<Monitor> monitors = fSetup.desk->Monitors();
-      if (!same_layout(monitors, fSeen)) Apply(monitors);
+      if (!changing || events.layout || !same_layout(monitors, pending)) {
+        changing = !same_layout(monitors, fSeen);
+        changedAt = now;
+        pending = monitors;
+      } else if (now - changedAt >= kLayoutSettle) {
+        changing = false;
+        Apply(monitors);
+      }
     }
     if (!Reap()) break;
     if (fSetup.random) {

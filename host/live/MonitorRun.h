@@ -18,6 +18,7 @@
 #include "live/Monitor.h"
 #include "live/MonitorDesk.h"
 #include "live/PrivatePicture.h"
+#include "live/RealTimeRun.h"
 
 namespace umbra {
 
@@ -58,8 +59,9 @@ class MonitorRun {
   // its own (reported in one line: status 1). Returns the exit status.
   int Run();
 
-  // A layout that stays the same this long is the one covered.
-  static constexpr bigtime_t kLayoutSettle = 150000;
+  // A layout that stays the same this long is the one covered: a window's
+  // size settles as long.
+  static constexpr bigtime_t kLayoutSettle = RealTimeRun::kResizeSettle;
   // How often the monitors are read even without a notice of a change.
   static constexpr bigtime_t kLayoutPoll = 500000;
   // How long the modules' processes have to end before they are killed.

@@ -10,6 +10,7 @@
 #include "live/LiveDisplay.h"
 #include "live/x11/XDisplay.h"
 #include "live/x11/XPixelFormat.h"
+#include "live/x11/XSharedImage.h"
 
 struct _XImage;
 
@@ -34,6 +35,10 @@ class ForeignWindow : public LiveDisplay {
  private:
   void Handle(DisplayEvents* events);
   bool Gone();
+  // Show through memory shared with the server; false when there is none
+  // for a window of this size (the picture then goes through the
+  // connection, a band at a time).
+  bool ShowShared(const Canvas& picture, const std::function<bool()>& stop);
 
   XDisplay fDisplay;
   unsigned long fWindow;
@@ -46,6 +51,8 @@ class ForeignWindow : public LiveDisplay {
   std::unique_ptr<Canvas> fFitted;  // a band of a picture of another size, fitted
   std::vector<uint32_t> fBuffer;    // the X image's pixels: a band of rows
   _XImage* fImage = nullptr;
+  std::unique_ptr<XSharedImage> fShared;  // the window's size, when the server shares memory
+  bool fSharedRefused = false;            // it does not: never asked again
   bool fGone = false;
   bool fWhole = true;              // the next picture goes out whole (exposed, resized)
   std::vector<PixelBox> fBoxes;    // what goes out; reused
