@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <set>
 
 #include "live_fixture.h"
@@ -184,26 +185,32 @@ TEST_F(LiveMonitors, AMonitorNoViewCanBeMadeForIsSkippedInOneLine) {
 
 TEST_F(LiveMonitors, MeltOnEachMonitorMeltsWhatThatMonitorShowed) {
   if (!fs::exists(real_module("Melt"))) GTEST_SKIP() << "Melt is not built";
-  // A desktop whose halves differ: red on the left, blue on the right.
-  const unsigned long left = create_window(fX->display(), 1920, 1080, 0xff0000);
-  const unsigned long right = create_window(fX->display(), 1920, 1080, 0x0000ff);
+  // A desktop whose halves differ: red over the top of the left monitor,
+  // blue over the top of the right one, the bottoms bare.
+  const unsigned long left = create_window(fX->display(), 1920, 540, 0xff0000);
+  const unsigned long right = create_window(fX->display(), 1920, 540, 0x0000ff);
   ASSERT_NE(left, 0u);
   ASSERT_NE(right, 0u);
   move_window(fX->display(), left, 0, 0);
   move_window(fX->display(), right, 1920, 0);
-  ASSERT_TRUE(WaitForHalves(kRed, kBlue, 2s));
   UmbraProcess umbra({"run", "Melt", "--fullscreen", "--fade", "0"}, Env({{"UMBRA_MODULE_PATH", ""}}));
   ASSERT_TRUE(WaitForWindows([](const auto& s) { return s.size() == 2; }, 4s));
-  // Melt moves the pixels it started from about, a little at a time: each
-  // half keeps its own colour and shows none of the other's.
-  std::this_thread::sleep_for(1500ms);
+  // Melt lets what it started from run down: below each monitor's colour,
+  // in its middle, that colour comes, drawn by that monitor's module.
+  auto below = [&](int which) { return screen_region(fX->display(), which * 1920 + 860, 600, 200, 40); };
+  const auto until = SteadyClock::now() + 10s;
+  while (SteadyClock::now() < until &&
+         !(below(0).Count(255, 0, 0, 12) > 200 * 40 / 2 && below(1).Count(0, 0, 255, 12) > 200 * 40 / 2))
+    std::this_thread::sleep_for(50ms);
+  EXPECT_GT(below(0).Count(255, 0, 0, 12), 200 * 40 / 2);
+  EXPECT_GT(below(1).Count(0, 0, 255, 12), 200 * 40 / 2);
+  // Neither shows anything of the other's piece.
   const WindowPicture l = screen_region(fX->display(), 0, 0, 1920, 1080);
   const WindowPicture r = screen_region(fX->display(), 1920, 0, 1920, 1080);
-  const int64_t area = 1920 * 1080;
-  EXPECT_GT(l.Count(255, 0, 0, 12), area / 2);
-  EXPECT_LT(l.Count(0, 0, 255, 12), area / 100);
-  EXPECT_GT(r.Count(0, 0, 255, 12), area / 2);
-  EXPECT_LT(r.Count(255, 0, 0, 12), area / 100);
+  EXPECT_GT(l.Count(255, 0, 0, 12), 1920 * 540 / 2);
+  EXPECT_LT(l.Count(0, 0, 255, 12), 1920 * 10);
+  EXPECT_GT(r.Count(0, 0, 255, 12), 1920 * 540 / 2);
+  EXPECT_LT(r.Count(255, 0, 0, 12), 1920 * 10);
   umbra.Signal(SIGTERM);
   const std::optional<Outcome> outcome = umbra.Wait(3s);
   ASSERT_TRUE(outcome);
@@ -221,6 +228,10 @@ TEST_F(LiveMonitors, RandomShowsADifferentModuleOnEachAndSameOneOnAll) {
     std::vector<std::string> args = {"run", "--random", "--fullscreen", "--fade", "0", "--switch-after", "1"};
     if (c.same) args.push_back("--same");
     UmbraProcess umbra(args, Env({{"UMBRA_MODULE_PATH", modules.path().string()}}));
+    // Past the start (every module is tried in a process first).
+    ASSERT_TRUE(WaitForWindows(
+        [](const auto& s) { return s.size() == 2 && s[0].name != "random" && s[1].name != "random"; }, 15s));
+    const size_t before = std::count(umbra.Out().begin(), umbra.Out().end(), '\n');
     // Each monitor switches on its own: over a few seconds several modules
     // start, and at no look are both monitors' the same (or, with --same,
     // different).
@@ -250,11 +261,11 @@ TEST_F(LiveMonitors, RandomShowsADifferentModuleOnEachAndSameOneOnAll) {
     const std::optional<Outcome> outcome = umbra.Wait(3s);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->status, 0) << outcome->err;
-    // Two to start with, then a switch a second on each.
+    // A switch a second on each, after the first two.
     size_t starts = 0;
     for (const std::string& line : outcome->OutLines())
       if (line.rfind("running ", 0) == 0) ++starts;
-    EXPECT_GE(starts, c.same ? 4u : 5u) << outcome->out;
+    EXPECT_GE(starts, before + 4) << outcome->out;
   }
   EXPECT_EQ(run_umbra({"run", "--random", "--same"}, Env()).status, 2) << "--same without --fullscreen";
 }
