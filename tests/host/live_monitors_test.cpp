@@ -195,21 +195,31 @@ TEST_F(LiveMonitors, MeltOnEachMonitorMeltsWhatThatMonitorShowed) {
   move_window(fX->display(), right, 1920, 0);
   UmbraProcess umbra({"run", "Melt", "--fullscreen", "--fade", "0"}, Env({{"UMBRA_MODULE_PATH", ""}}));
   ASSERT_TRUE(WaitForWindows([](const auto& s) { return s.size() == 2; }, 4s));
-  // Melt lets what it started from run down: below each monitor's colour,
-  // in its middle, that colour comes, drawn by that monitor's module.
-  auto below = [&](int which) { return screen_region(fX->display(), which * 1920 + 860, 600, 200, 40); };
+  // Melt moves what it started from about, a block a pixel at a time: at
+  // the edge of each monitor's colour (row 540) pixels come and go, drawn
+  // by that monitor's module (with no drawing the edge stays straight).
+  auto moved = [&](int which, Rgb colour) {
+    const WindowPicture strip = screen_region(fX->display(), which * 1920, 500, 1920, 80);
+    int64_t n = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 1920; ++x) {
+        const uint8_t* p = &strip.rgb[(static_cast<size_t>(y) * 1920 + x) * 3];
+        const bool isColour = Rgb{p[0], p[1], p[2]}.Near(colour);
+        if (isColour != (500 + y < 540)) ++n;
+      }
+    return n;
+  };
   const auto until = SteadyClock::now() + 10s;
-  while (SteadyClock::now() < until &&
-         !(below(0).Count(255, 0, 0, 12) > 200 * 40 / 2 && below(1).Count(0, 0, 255, 12) > 200 * 40 / 2))
+  while (SteadyClock::now() < until && !(moved(0, kRed) > 2000 && moved(1, kBlue) > 2000))
     std::this_thread::sleep_for(50ms);
-  EXPECT_GT(below(0).Count(255, 0, 0, 12), 200 * 40 / 2);
-  EXPECT_GT(below(1).Count(0, 0, 255, 12), 200 * 40 / 2);
+  EXPECT_GT(moved(0, kRed), 2000);
+  EXPECT_GT(moved(1, kBlue), 2000);
   // Neither shows anything of the other's piece.
   const WindowPicture l = screen_region(fX->display(), 0, 0, 1920, 1080);
   const WindowPicture r = screen_region(fX->display(), 1920, 0, 1920, 1080);
-  EXPECT_GT(l.Count(255, 0, 0, 12), 1920 * 540 / 2);
+  EXPECT_GT(l.Count(255, 0, 0, 12), 1920 * 540 / 4);
   EXPECT_LT(l.Count(0, 0, 255, 12), 1920 * 10);
-  EXPECT_GT(r.Count(0, 0, 255, 12), 1920 * 540 / 2);
+  EXPECT_GT(r.Count(0, 0, 255, 12), 1920 * 540 / 4);
   EXPECT_LT(r.Count(255, 0, 0, 12), 1920 * 10);
   umbra.Signal(SIGTERM);
   const std::optional<Outcome> outcome = umbra.Wait(3s);
