@@ -35,6 +35,8 @@ class ModuleChild {
   bool Ended();
   // How it ended: 0 for a clean end; the exit status; 128 + the signal.
   int Status() const { return fStatus; }
+  // Ended by a signal: it could say nothing itself.
+  bool Signaled() const { return fSignal != 0; }
   // "ended with status 1", "ended by signal 11 (Segmentation fault)".
   std::string EndingText() const;
 

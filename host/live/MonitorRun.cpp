@@ -155,10 +155,14 @@ bool MonitorRun::Reap() {
   std::erase_if(fRetired, [](Retired& r) { return r.child->Ended(); });
   for (const auto& slot : fSlots) {
     if (!slot->child || !slot->child->Ended()) continue;
-    // Ended on its own: its window went (a clean end), or the module failed.
+    // Ended on its own: its window went (a clean end), or the module failed
+    // and the run ends with it. A module's run says itself what went wrong
+    // (a crash in Draw is caught and told); a process killed outright
+    // cannot, so this says it.
     if (slot->child->Status() != 0) {
-      std::fprintf(stderr, "umbra: %s on monitor %s %s\n", fSetup.modules[slot->module].name.c_str(),
-                   slot->monitor.name.c_str(), slot->child->EndingText().c_str());
+      if (slot->child->Signaled())
+        std::fprintf(stderr, "umbra: %s on monitor %s %s\n", fSetup.modules[slot->module].name.c_str(),
+                     slot->monitor.name.c_str(), slot->child->EndingText().c_str());
       fStatus = 1;
     }
     return false;

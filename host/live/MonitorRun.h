@@ -56,7 +56,8 @@ class MonitorRun {
   MonitorRun& operator=(const MonitorRun&) = delete;
 
   // Until input, a termination signal, or a module's process failing on
-  // its own (reported in one line: status 1). Returns the exit status.
+  // its own (status 1; the module's run has said why in one line, or this
+  // says how it ended). Returns the exit status.
   int Run();
 
   // A layout that stays the same this long is the one covered: a window's

@@ -331,6 +331,22 @@ TEST_F(LiveMonitors, MonitorsComingAndGoingRestartOnlyTheirOwnAndTheRunGoesOn) {
   EndsOnInput(umbra, {"key", "x"}, "Probe");
 }
 
+TEST_F(LiveMonitors, AModuleThatCrashesEndsTheRunInOneLineAndTakesEveryMonitorAlong) {
+  const std::string plugins = UMBRA_TEST_PLUGIN_DIR;
+  // It crashes in its 30th Draw, on each monitor.
+  UmbraProcess umbra({"run", "CrashLate", "--fullscreen", "--fade", "0"},
+                     Env({{"UMBRA_MODULE_PATH", plugins + "/late-crash"}}));
+  const std::optional<Outcome> outcome = umbra.Wait(10s);
+  ASSERT_TRUE(outcome) << "still running";
+  EXPECT_EQ(outcome->status, 1);
+  // Each monitor's module says so; nothing more.
+  for (const std::string& line : outcome->ErrLines())
+    EXPECT_EQ(line, "umbra: CrashLate crashed in Draw (Segmentation fault)") << outcome->err;
+  EXPECT_GE(outcome->ErrLines().size(), 1u);
+  EXPECT_LE(outcome->ErrLines().size(), 2u);
+  EXPECT_TRUE(umbra_windows(fX->display()).empty());
+}
+
 // What the middle of the left monitor shows from the start of a run until
 // the module's navy, sampled as fast as the server hands it out.
 std::vector<Rgb> samples_until_navy(_XDisplay* d, std::chrono::milliseconds timeout) {
