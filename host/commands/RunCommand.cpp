@@ -279,7 +279,7 @@ class RunCommand final : public Command {
                  "every randomizable module, one after another in random order (default off)");
     options.Number("--switch-after", &fSwitchAfter, "seconds each module runs with --random (default 300)");
     options.Flag("--fullscreen", &fOptions.fullscreen,
-                 "a real screen saver: full screen, ended by any key, button or move of the pointer (default off)");
+                 "a real screen saver: every monitor, ended by any key, button or move of the pointer (default off)");
     options.Flag("--preview", &fOptions.preview,
                  "run with the preview flag on a 160x120 view, shown scaled up (default off)");
     options.Text("--window-id", &fWindowId,
