@@ -32,7 +32,7 @@ _umbra() {
         case "${COMP_WORDS[i]}" in
             -*) ;;
             *) case "${COMP_WORDS[i-1]}" in
-                   --size|--seed|--frames|--seconds|--fps|--set|--input-at|--screen|--png|-o|--output|--switch-after|--window-id) ;;
+                   --size|--seed|--frames|--seconds|--fps|--set|--input-at|--screen|--png|-o|--output|--switch-after|--window-id|--fade|--monitor) ;;
                    *) module="${COMP_WORDS[i]}"; break ;;
                esac ;;
         esac
@@ -60,7 +60,10 @@ _umbra() {
             compopt -o nospace 2>/dev/null
             COMPREPLY=($(compgen -W "$("$umbra" settings "$module" 2>/dev/null | cut -d ' ' -f 1 | sed 's/$/=/')" -- "$cur"))
             return ;;
-        --size|--seed|--frames|--seconds|--fps|--input-at|--switch-after|--window-id)
+        --monitor)
+            COMPREPLY=($(compgen -W "$("$umbra" monitors 2>/dev/null | cut -d ' ' -f 1)" -- "$cur"))
+            return ;;
+        --size|--seed|--frames|--seconds|--fps|--input-at|--switch-after|--window-id|--fade)
             return ;;
     esac
 

@@ -20,7 +20,7 @@ end
 # command that is no option nor an option's value.
 function __umbra_module
     set -l words (commandline -opc)
-    set -l valued --size --seed --frames --seconds --fps --set --input-at --screen --png -o --output --switch-after --window-id
+    set -l valued --size --seed --frames --seconds --fps --set --input-at --screen --png -o --output --switch-after --window-id --fade --monitor
     for i in (seq 3 (count $words))
         if string match -q -- '-*' $words[$i]
             continue
@@ -75,4 +75,5 @@ complete -c umbra -n '__umbra_previous_is --set' -a '(__umbra_setting_keys)'
 complete -c umbra -n '__umbra_previous_is -o --output; and not __fish_seen_subcommand_from panel' -a '(__umbra_files)'
 complete -c umbra -n '__umbra_previous_is -o --output; and __fish_seen_subcommand_from panel' -a '(__umbra_files png)'
 complete -c umbra -n '__umbra_previous_is --screen --png' -a '(__umbra_files png)'
+complete -c umbra -n '__umbra_previous_is --monitor' -a '(umbra monitors 2>/dev/null | string replace -r " .*" "")'
 complete -c umbra -n '__fish_seen_subcommand_from gallery; and not __umbra_previous_is --force' -a '(__fish_complete_directories (commandline -ct))'

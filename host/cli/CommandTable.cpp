@@ -6,12 +6,13 @@ namespace umbra {
 // file and its name here, in both lists. `help` is not among them: it reads
 // the parser's own help texts, so the command line (CommandLine.cpp) owns it.
 extern const CommandInfo kListCommand, kTraceCommand, kRenderCommand, kSettingsCommand, kRunCommand,
-    kConfigCommand, kPanelCommand, kGalleryCommand, kVersionCommand, kSaverCommand;
+    kConfigCommand, kPanelCommand, kGalleryCommand, kVersionCommand, kSaverCommand, kMonitorsCommand;
 
 namespace {
 const CommandInfo* const kCommands[] = {
     &kListCommand, &kTraceCommand, &kRenderCommand, &kSettingsCommand,
     &kRunCommand,  &kConfigCommand, &kPanelCommand, &kGalleryCommand, &kVersionCommand, &kSaverCommand,
+    &kMonitorsCommand,
 };
 }  // namespace
 

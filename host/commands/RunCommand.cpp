@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,11 +13,17 @@
 #include "base/ViewSize.h"
 #include "commands/Command.h"
 #include "commands/RunRecord.h"
+#include "live/FadeIn.h"
+#include "live/ModuleChild.h"
+#include "live/ModuleOrder.h"
+#include "live/MonitorChoice.h"
+#include "live/MonitorRun.h"
 #include "live/RealTimeRun.h"
 #include "live/sdl/LiveWindow.h"
 #include "live/x11/DesktopCapture.h"
 #include "live/x11/ForeignWindow.h"
 #include "live/x11/XDisplay.h"
+#include "live/x11/XMonitorDesk.h"
 #include "output/PngFile.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
@@ -50,33 +55,6 @@ std::vector<std::unique_ptr<Plugin>> randomizable_modules() {
   }
   return found;
 }
-
-// Modules one after another in random order: each round is a new shuffle,
-// and no module follows itself across rounds. The host's own generator, so
-// the modules' random() sequence is theirs alone.
-class ModuleOrder {
- public:
-  explicit ModuleOrder(size_t count) : fOrder(count), fEngine(std::random_device{}()) {
-    for (size_t i = 0; i < count; ++i) fOrder[i] = i;
-    fNext = count;
-  }
-  size_t Next() {
-    if (fNext >= fOrder.size()) {
-      const size_t last = fOrder.empty() ? 0 : fOrder.back();
-      std::shuffle(fOrder.begin(), fOrder.end(), fEngine);
-      if (fOrder.size() > 1 && fOrder.front() == last && fStarted) std::swap(fOrder.front(), fOrder.back());
-      fNext = 0;
-      fStarted = true;
-    }
-    return fOrder[fNext++];
-  }
-
- private:
-  std::vector<size_t> fOrder;
-  std::mt19937 fEngine;
-  size_t fNext;
-  bool fStarted = false;
-};
 
 class SettingsKeeper {
  public:
@@ -126,7 +104,46 @@ struct RunOptions {
   std::vector<std::string> sets;
   std::optional<std::filesystem::path> screen;
   ViewSize size;                            // the window's client area
+  std::vector<std::string> monitors;        // --monitor: the monitors a full-screen run covers
+  bool same = false;                        // one module on every monitor of a random run
+  std::optional<double> fade;               // seconds; full screen's default is kDefaultFade
 };
+
+// A full-screen run comes on over a second.
+constexpr double kDefaultFade = 1;
+
+// Every monitor at once, each with its own module's process drawing into a
+// window over it (`run FILE --window-id ID`); this process hears the input
+// and the monitors' changes. Cut from the desktop captured first, each
+// monitor starts from its own piece of it.
+int run_on_monitors(const RunOptions& options, const std::vector<std::unique_ptr<Plugin>>& plugins,
+                    const Canvas* given) {
+  XMonitorDesk desk;
+  const std::vector<std::string> names = monitor_names(desk.Monitors(), options.monitors);
+  auto stop = [] { return TerminationSignals::Requested(); };
+  // Before our windows cover it.
+  std::optional<Canvas> desktop = capture_desktop(nullptr, stop);
+  MonitorRunSetup setup;
+  setup.desk = &desk;
+  setup.monitors = names;
+  for (const auto& plugin : plugins) setup.modules.push_back(MonitorModule{plugin->name(), plugin->file().string()});
+  setup.random = options.random;
+  setup.same = options.same;
+  setup.switchAfter = std::max<bigtime_t>(1, static_cast<bigtime_t>(std::llround(options.switchAfter * 1e6)));
+  char fade[32];
+  std::snprintf(fade, sizeof fade, "%g", options.fade.value_or(kDefaultFade));
+  setup.childOptions = {"--fade", fade};
+  if (options.preview) setup.childOptions.push_back("--preview");
+  for (const std::string& set : options.sets) setup.childOptions.insert(setup.childOptions.end(), {"--set", set});
+  if (desktop) setup.desktop = &*desktop;
+  else setup.screen = given;
+  if (options.random) setup.started = say_running;
+  MonitorRun run(std::move(setup));
+  const int status = run.Run();
+  std::fflush(result_output());
+  std::clearerr(result_output());
+  return status;
+}
 
 // Modules on screen in real time, as a screen saver, in a window, or in
 // another program's window. Throws a HostError: status 2 for a bad
@@ -138,6 +155,9 @@ int run_command(const RunOptions& options) {
   if (options.random && !options.sets.empty())
     throw usage_error("--set names one module's keys; it cannot be used with --random");
   if (options.windowId && options.fullscreen) throw usage_error("--window-id and --fullscreen exclude each other");
+  if (!options.monitors.empty() && !options.fullscreen) throw usage_error("--monitor is for --fullscreen runs");
+  if (options.same && !(options.random && options.fullscreen))
+    throw usage_error("--same is for --random --fullscreen runs");
 
   // Everything that can be wrong with the modules and the options is found
   // before a window opens.
@@ -152,16 +172,36 @@ int run_command(const RunOptions& options) {
   }
   std::optional<Canvas> given;
   if (options.screen) given.emplace(read_png(*options.screen));
-
   TerminationSignals signals;
+  if (options.fullscreen) {
+    require_display();
+    return run_on_monitors(options, plugins, given ? &*given : nullptr);
+  }
+
   // A large screen takes a while; a signal meanwhile ends the run before it starts.
   auto stop = [] { return TerminationSignals::Requested(); };
   std::unique_ptr<LiveDisplay> display;
   LiveWindow* ownWindow = nullptr;  // null when drawing into another program's window
   std::optional<Canvas> desktop;
   if (options.windowId) {
-    display = std::make_unique<ForeignWindow>(*options.windowId);
-    desktop = capture_desktop(nullptr, stop);
+    const char* piece = std::getenv(kScreenPieceVariable);
+    try {
+      display = std::make_unique<ForeignWindow>(*options.windowId);
+    } catch (const HostError&) {
+      // A full-screen run's monitor whose window went before its module
+      // started (the run ended, the monitor went): nothing to do.
+      if (piece != nullptr) return 0;
+      throw;
+    }
+    if (piece != nullptr) {
+      // A full-screen run's monitor: its piece of the desktop, captured
+      // before the windows appeared, or the built-in picture.
+      const std::string path = piece;
+      ::unsetenv(kScreenPieceVariable);
+      if (!path.empty()) desktop.emplace(read_png(path));
+    } else {
+      desktop = capture_desktop(nullptr, stop);
+    }
   } else {
     require_display();
     // Before our window covers it.
@@ -169,7 +209,6 @@ int run_command(const RunOptions& options) {
     LiveWindow::Options window;
     window.title = window_title(options.random ? "random" : plugins.front()->name());
     window.size = options.size;
-    window.fullscreen = options.fullscreen;
     auto made = std::make_unique<LiveWindow>(window);
     ownWindow = made.get();
     display = std::move(made);
@@ -178,9 +217,10 @@ int run_command(const RunOptions& options) {
   RealTimeRunSetup setup;
   setup.display = display.get();
   setup.preview = options.preview;
-  setup.endOnInput = options.fullscreen;
   setup.switchable = options.random;
   setup.screen = desktop ? &*desktop : given ? &*given : nullptr;
+  if (options.fade)
+    setup.frame = fade_in(setup.screen, static_cast<bigtime_t>(std::llround(*options.fade * 1e6)), std::move(setup.frame));
   // Started by `umbra saver`: it learns from each frame that the module still draws.
   setup.frame = with_heartbeat(std::move(setup.frame));
   RealTimeRun run(setup);
@@ -228,6 +268,8 @@ unsigned long parse_window_id(const std::string& text) {
 // not mostly switching.
 constexpr double kMinSwitchSeconds = 1;
 constexpr double kMaxSwitchSeconds = 1e6;
+// As the saver's setting allows.
+constexpr double kMaxFadeSeconds = 10;
 
 class RunCommand final : public Command {
  public:
@@ -237,13 +279,20 @@ class RunCommand final : public Command {
                  "every randomizable module, one after another in random order (default off)");
     options.Number("--switch-after", &fSwitchAfter, "seconds each module runs with --random (default 300)");
     options.Flag("--fullscreen", &fOptions.fullscreen,
-                 "a real screen saver: full screen, ended by any key, button or move of the pointer (default off)");
+                 "a real screen saver: every monitor, ended by any key, button or move of the pointer (default off)");
     options.Flag("--preview", &fOptions.preview,
                  "run with the preview flag on a 160x120 view, shown scaled up (default off)");
     options.Text("--window-id", &fWindowId,
                  "draw into this existing X11 window, for embedding (default: a window of its own)");
     options.Text("--size", &fSize, "window size WxH (default 640x480)");
     options.Texts("--set", &fOptions.sets, "KEY=VALUE or KEY:TYPE=VALUE for this run only; repeatable (default: none)");
+    options.Texts("--monitor", &fOptions.monitors,
+                  "with --fullscreen, cover this monitor (a name or a number from `umbra monitors`); repeatable "
+                  "(default: every monitor)");
+    options.Flag("--same", &fOptions.same,
+                 "with --random --fullscreen, the same module on every monitor (default: a different one on each)");
+    options.Number("--fade", &fFade,
+                   "seconds over which the module fades in from the desktop (default 1 with --fullscreen, else 0)");
     options.Text("--screen", &fScreen,
                  "PNG picture the view starts showing when the desktop cannot be captured (default: a built-in "
                  "picture)");
@@ -256,6 +305,11 @@ class RunCommand final : public Command {
         throw usage_error("bad --switch-after: expected 1 to 1000000 seconds");
       fOptions.switchAfter = *fSwitchAfter;
     }
+    if (fFade) {
+      if (!std::isfinite(*fFade) || *fFade < 0 || *fFade > kMaxFadeSeconds)
+        throw usage_error("bad --fade: expected 0 to 10 seconds");
+      fOptions.fade = fFade;
+    }
     fOptions.size = parse_view_size(fSize);
     if (fWindowId) fOptions.windowId = parse_window_id(*fWindowId);
     if (fScreen) fOptions.screen = *fScreen;
@@ -265,6 +319,7 @@ class RunCommand final : public Command {
  private:
   RunOptions fOptions;
   std::optional<double> fSwitchAfter;
+  std::optional<double> fFade;
   std::string fSize = "640x480";
   std::optional<std::string> fWindowId;
   std::optional<std::string> fScreen;
@@ -274,10 +329,10 @@ class RunCommand final : public Command {
 
 extern const CommandInfo kRunCommand{
     "run", "show a module on screen: in a window, full screen, or in another window",
-    "umbra run MODULE [--fullscreen] [--preview] [--window-id ID] [--size WxH] [--set KEY=VALUE]...\n"
-    "                 [--screen FILE]\n"
-    "       umbra run --random [--switch-after SECONDS] [--fullscreen] [--preview] [--window-id ID]\n"
-    "                 [--size WxH] [--screen FILE]",
+    "umbra run MODULE [--fullscreen] [--monitor NAME]... [--fade SECONDS] [--preview] [--window-id ID]\n"
+    "                 [--size WxH] [--set KEY=VALUE]... [--screen FILE]\n"
+    "       umbra run --random [--switch-after SECONDS] [--fullscreen] [--monitor NAME]... [--same]\n"
+    "                 [--fade SECONDS] [--preview] [--window-id ID] [--size WxH] [--screen FILE]",
     false, make_command<RunCommand>};
 
 }  // namespace umbra

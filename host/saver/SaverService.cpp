@@ -217,7 +217,7 @@ void SaverService::Activate() {
   std::printf("active\n");
   std::fflush(stdout);
   fBus->EmitActiveChanged(true);
-  StartModules();
+  StartModules(true);
   if (fSettings.blankAfter > 0) fBlankTimer = millis_timer(fSettings.blankAfter, OnBlank, this);
   if (fSettings.lockAfter > 0) fLockTimer = millis_timer(fSettings.lockAfter, OnLockDue, this);
   fWatch = g_timeout_add_seconds(1, OnWatch, this);
@@ -241,9 +241,11 @@ void SaverService::Deactivate() {
   Rearm();
 }
 
-void SaverService::StartModules() {
+void SaverService::StartModules(bool fadeIn) {
   remove_source(&fCycleTimer);
-  std::vector<std::string> args = {"--fullscreen"};
+  char fade[32];
+  std::snprintf(fade, sizeof fade, "%g", fadeIn ? static_cast<double>(fSettings.fade) / 1000 : 0.0);
+  std::vector<std::string> args = {"--fullscreen", "--fade", fade};
   std::string module;
   if (fSettings.modules.empty()) {
     if (fRandomFailures >= kRandomAttempts) {

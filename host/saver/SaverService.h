@@ -53,7 +53,9 @@ class SaverService final : public SaverControl {
   bool LogindInhibits();
   void Activate();
   void Deactivate();
-  void StartModules();
+  // `fadeIn` at activation: the desktop fades into the modules over the
+  // `fade` setting's time; a module that takes another's place comes on at once.
+  void StartModules(bool fadeIn = false);
   void ShowBlack();
   void OnModuleEnd(const ModuleProcess::Ending& ending);
   void RunLockCommand();

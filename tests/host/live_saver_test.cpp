@@ -153,7 +153,7 @@ class LiveSaver : public LiveTest {
 };
 
 TEST_F(LiveSaver, ActivatesAfterTheTimeoutAndInputEndsItThenWaitsAgain) {
-  Set({"timeout=1s", "modules=Probe"});
+  Set({"timeout=1s", "modules=Probe", "fade=0s"});
   auto saver = Start();
   BusClient client(fBus->address());
   ASSERT_TRUE(client.ok());
@@ -172,7 +172,7 @@ TEST_F(LiveSaver, ActivatesAfterTheTimeoutAndInputEndsItThenWaitsAgain) {
 }
 
 TEST_F(LiveSaver, InhibitionHoldsItOffUntilTheClientLeaves) {
-  Set({"timeout=1s", "modules=Probe"});
+  Set({"timeout=1s", "modules=Probe", "fade=0s"});
   BusClient player(fBus->address());
   ASSERT_TRUE(player.ok());
   auto saver = Start();
@@ -204,7 +204,7 @@ TEST_F(LiveSaver, InhibitionHoldsItOffUntilTheClientLeaves) {
 }
 
 TEST_F(LiveSaver, ClientCommandsActivateDeactivateCycleAndReport) {
-  Set({"timeout=1h", "modules=Probe,Quiet"});
+  Set({"timeout=1h", "modules=Probe,Quiet", "fade=0s"});
   const Outcome none = Client("--status");
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.ErrLines().size(), 1u) << none.err;
@@ -270,8 +270,48 @@ TEST_F(LiveSaver, LockAfterRunsTheLockCommandAndBlankAfterLeavesBlack) {
   End(*saver);
 }
 
+// How many pixels of a strip across the middle of the screen are a mix of
+// the desktop's red and the module's navy, neither the one nor the other.
+int64_t mixed_pixels(_XDisplay* display) {
+  const WindowPicture strip = screen_region(display, 300, 300, 200, 1);
+  int64_t n = 0;
+  for (size_t i = 0; i + 2 < strip.rgb.size(); i += 3) {
+    const int r = strip.rgb[i], g = strip.rgb[i + 1], b = strip.rgb[i + 2];
+    if (g < 20 && r > 30 && r < 225 && b > 5 && b < 60) ++n;
+  }
+  return n;
+}
+
+TEST_F(LiveSaver, TheFadeSettingFadesTheModulesInAtActivation) {
+  // Red under the whole screen: what the modules fade in from.
+  const unsigned long red = create_window(fX->display(), 800, 600, 0xff0000);
+  ASSERT_NE(red, 0u);
+  move_window(fX->display(), red, 0, 0);
+  for (const char* fade : {"3s", "0s"}) {
+    SCOPED_TRACE(fade);
+    Set({"timeout=1h", "modules=Probe", std::string("fade=") + fade});
+    auto saver = Start();
+    EXPECT_EQ(Client("--activate").status, 0);
+    int64_t most = 0;
+    const auto until = SteadyClock::now() + 5s;
+    while (SteadyClock::now() < until && find_window(fX->display(), "Probe") == 0) std::this_thread::sleep_for(5ms);
+    // Over the fade's first second or two, or until the module shows alone.
+    while (SteadyClock::now() < until) {
+      most = std::max(most, mixed_pixels(fX->display()));
+      const WindowPicture strip = screen_region(fX->display(), 300, 300, 200, 1);
+      if (most >= 100 || strip.Count(0, 0, 64, 4) >= 150) break;
+      std::this_thread::sleep_for(5ms);
+    }
+    if (std::string(fade) == "3s")
+      EXPECT_GE(most, 100) << "no picture between the desktop and the module";
+    else
+      EXPECT_LT(most, 100) << "a fade with fade=0s";
+    EXPECT_EQ(End(*saver).status, 0);
+  }
+}
+
 TEST_F(LiveSaver, CrashingAndHangingModulesAreReplacedAndTheServiceGoesOn) {
-  Set({"timeout=1h", "modules=Crash,Hang,Probe", "cycle=0s"});
+  Set({"timeout=1h", "modules=Crash,Hang,Probe", "cycle=0s", "fade=0s"});
   auto saver = Start();
   EXPECT_EQ(Client("--activate").status, 0);
   // Crash dies at once; Hang draws red once and then never again.

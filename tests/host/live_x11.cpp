@@ -318,4 +318,55 @@ std::string window_id_text(unsigned long window) {
   return text;
 }
 
+void move_window(Display* d, unsigned long window, int x, int y) {
+  XMoveWindow(d, window, x, y);
+  XSync(d, False);
+}
+
+std::vector<ShownWindow> umbra_windows(Display* d) {
+  std::vector<ShownWindow> found;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    char* name = nullptr;
+    if (!XFetchName(d, children[i], &name) || !name) continue;
+    const std::string text = name;
+    XFree(name);
+    if (text.rfind("Umbra: ", 0) != 0) continue;
+    found.push_back(ShownWindow{children[i], text.substr(7), a.x, a.y, a.width, a.height});
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+WindowPicture screen_region(Display* d, int x, int y, int width, int height) {
+  WindowPicture picture;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return picture;
+  const Visual* visual = DefaultVisual(d, DefaultScreen(d));
+  auto channel = [](unsigned long v, unsigned long mask) {
+    int shift = 0;
+    while (mask && !((mask >> shift) & 1)) ++shift;
+    return static_cast<uint8_t>((v & mask) >> shift);
+  };
+  picture.width = width;
+  picture.height = height;
+  picture.rgb.resize(static_cast<size_t>(width) * height * 3);
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col) {
+      const unsigned long v = XGetPixel(image, col, row);
+      uint8_t* p = &picture.rgb[(static_cast<size_t>(row) * width + col) * 3];
+      p[0] = channel(v, visual->red_mask);
+      p[1] = channel(v, visual->green_mask);
+      p[2] = channel(v, visual->blue_mask);
+    }
+  XDestroyImage(image);
+  picture.ok = true;
+  return picture;
+}
+
 }  // namespace umbra::test

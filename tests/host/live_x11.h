@@ -94,6 +94,22 @@ int xdotool(const std::string& display, const std::vector<std::string>& args);
 unsigned long create_window(_XDisplay* display, int width, int height, unsigned long background = 0xffffff);
 void destroy_window(_XDisplay* display, unsigned long window);
 
+// Moves a window of this program's own, and waits until the server has.
+void move_window(_XDisplay* display, unsigned long window, int x, int y);
+
+// A top-level window of the program under test: its name (less "Umbra: ")
+// and where it is.
+struct ShownWindow {
+  unsigned long id = 0;
+  std::string name;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// The mapped top-level windows whose names start with "Umbra: ".
+std::vector<ShownWindow> umbra_windows(_XDisplay* display);
+
+// A piece of the screen as the server shows it, whatever window it is of.
+WindowPicture screen_region(_XDisplay* display, int x, int y, int width, int height);
+
 // "0x..." for a window id.
 std::string window_id_text(unsigned long window);
 

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "base/HostError.h"
 #include "live/PictureFit.h"
+#include "live/x11/XMonitors.h"
 
 namespace umbra {
 
@@ -25,6 +27,10 @@ int g_lastError = 0;
 constexpr size_t kMaxRects = 256;
 // The most of the X image's pixels one request carries.
 constexpr int64 kBandBytes = 1 << 20;
+// The largest window shown through shared memory (4096 x 4096): a larger
+// one (far beyond any screen) goes a band at a time, with no copy of its
+// size.
+constexpr int64 kMaxSharedBytes = int64{64} << 20;
 
 int note_error(Display*, XErrorEvent* event) {
   g_lastError = event->error_code;
@@ -49,6 +55,14 @@ ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
   fSize = ViewSize{std::max(attributes.width, 1), std::max(attributes.height, 1)};
   fDepth = attributes.depth;
   fVisual = attributes.visual;
+  // The monitor under the window's middle shows its pictures.
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  if (XTranslateCoordinates(d, id, DefaultRootWindow(d), attributes.width / 2, attributes.height / 2, &rootX, &rootY,
+                            &child)) {
+    const std::vector<Monitor> monitors = list_monitors(d);
+    if (const Monitor* m = monitor_at(monitors, rootX, rootY)) fRefreshRate = m->refresh;
+  }
   fFormat = std::make_unique<XPixelFormat>(attributes.visual->red_mask, attributes.visual->green_mask,
                                            attributes.visual->blue_mask);
   // Size changes, its end, and when what we drew was lost.
@@ -60,6 +74,7 @@ ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
 
 ForeignWindow::~ForeignWindow() {
   Display* d = fDisplay.get();
+  fShared.reset();
   if (fImage) {
     fImage->data = nullptr;  // the buffer is ours
     XDestroyImage(fImage);
@@ -74,8 +89,56 @@ bool ForeignWindow::Gone() {
   return fGone;
 }
 
+bool ForeignWindow::ShowShared(const Canvas& picture, const std::function<bool()>& stop) {
+  const int32 w = fSize.width, h = fSize.height;
+  if (fSharedRefused || static_cast<int64>(w) * h * 4 > kMaxSharedBytes) return false;
+  bool whole = fWhole;
+  if (!fShared || fShared->width() != w || fShared->height() != h) {
+    fShared.reset();
+    fShared = std::make_unique<XSharedImage>(fDisplay.get(), fVisual, fDepth, w, h);
+    if (!fShared->ok()) {
+      fShared.reset();
+      fSharedRefused = true;
+      return false;
+    }
+    whole = true;
+  }
+  const int32 bandRows = std::clamp<int32>(static_cast<int32>(kBandBytes / (static_cast<int64>(w) * 4)), 1, h);
+  const bool fit = picture.width() != w || picture.height() != h;
+  if (fit && (!fFitted || fFitted->width() != w || fFitted->height() != bandRows))
+    fFitted = std::make_unique<Canvas>(w, bandRows);
+  if (whole || fit)
+    fBoxes.assign(1, PixelBox{0, 0, w, h});
+  else
+    picture.ChangedBoxes(&fBoxes, kMaxRects);
+  fWhole = false;
+  bool sent = false;
+  for (const PixelBox& b : fBoxes) {
+    for (int32 top = b.top; top < b.top + b.height; top += bandRows) {
+      if ((stop && stop()) || Gone()) {
+        fWhole = true;
+        if (sent) fShared->Wait();
+        return true;
+      }
+      const int32 rows = std::min(bandRows, b.top + b.height - top);
+      if (fit) fit_picture_rows(picture, h, top, rows, fFitted.get());
+      for (int32 i = 0; i < rows; ++i) {
+        const pixel_t* in = (fit ? std::as_const(*fFitted).row(i) : picture.row(top + i)) + b.left;
+        fFormat->RowToX(in, fShared->row(top + i) + b.left, b.width);
+      }
+      fShared->Put(fWindow, fGC, b.left, top, b.width, rows);
+      sent = true;
+    }
+  }
+  // The next picture is written into the same memory: the server has read
+  // this one first.
+  if (sent) fShared->Wait();
+  return true;
+}
+
 void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& stop) {
   if (Gone()) return;
+  if (ShowShared(picture, stop)) return;
   Display* d = fDisplay.get();
   const int32 w = fSize.width, h = fSize.height;
   // A band of rows at a time: requests of a sane size, a look at `stop`
@@ -122,7 +185,7 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
       for (int32 i = 0; i < rows; ++i) {
         const pixel_t* in = (fit ? fFitted->row(i) : picture.row(top + i)) + b.left;
         uint32_t* out = fBuffer.data() + static_cast<size_t>(i) * w + b.left;
-        for (int32 x = 0; x < b.width; ++x) out[x] = fFormat->ToX(in[x]);
+        fFormat->RowToX(in, out, b.width);
       }
       XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, b.left, 0, b.left, top, static_cast<unsigned>(b.width),
                 static_cast<unsigned>(rows));

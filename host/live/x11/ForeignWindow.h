@@ -10,6 +10,7 @@
 #include "live/LiveDisplay.h"
 #include "live/x11/XDisplay.h"
 #include "live/x11/XPixelFormat.h"
+#include "live/x11/XSharedImage.h"
 
 struct _XImage;
 
@@ -27,16 +28,22 @@ class ForeignWindow : public LiveDisplay {
   ViewSize Size() const override { return fSize; }
   void Show(const Canvas& picture, const std::function<bool()>& stop) override;
   void Pump(bigtime_t wait, DisplayEvents* events) override;
-  double RefreshRate() const override { return 60; }
+  // That of the monitor the window is on.
+  double RefreshRate() const override { return fRefreshRate; }
   bool PointerPosition(int32*, int32*) const override { return false; }
 
  private:
   void Handle(DisplayEvents* events);
   bool Gone();
+  // Show through memory shared with the server; false when there is none
+  // for a window of this size (the picture then goes through the
+  // connection, a band at a time).
+  bool ShowShared(const Canvas& picture, const std::function<bool()>& stop);
 
   XDisplay fDisplay;
   unsigned long fWindow;
   ViewSize fSize;
+  double fRefreshRate = 60;
   int fDepth = 24;
   void* fVisual = nullptr;
   void* fGC = nullptr;
@@ -44,6 +51,8 @@ class ForeignWindow : public LiveDisplay {
   std::unique_ptr<Canvas> fFitted;  // a band of a picture of another size, fitted
   std::vector<uint32_t> fBuffer;    // the X image's pixels: a band of rows
   _XImage* fImage = nullptr;
+  std::unique_ptr<XSharedImage> fShared;  // the window's size, when the server shares memory
+  bool fSharedRefused = false;            // it does not: never asked again
   bool fGone = false;
   bool fWhole = true;              // the next picture goes out whole (exposed, resized)
   std::vector<PixelBox> fBoxes;    // what goes out; reused

@@ -19,6 +19,23 @@ class XPixelFormat {
     const rgb_color c = unpack(p);
     return fRed.Put(c.red) | fGreen.Put(c.green) | fBlue.Put(c.blue);
   }
+  // A row of canvas pixels as X pixel values.
+  void RowToX(const pixel_t* in, uint32_t* out, int32 count) const {
+    if (fRed.mask == 0xff0000 && fGreen.mask == 0xff00 && fBlue.mask == 0xff) {
+      // The usual 24-bit visual: bytes swapped around green, a loop the
+      // compiler makes wide.
+      for (int32 x = 0; x < count; ++x) {
+        const uint32_t p = in[x];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        out[x] = p >> 8;
+#else
+        out[x] = ((p & 0xffu) << 16) | (p & 0xff00u) | ((p >> 16) & 0xffu);
+#endif
+      }
+      return;
+    }
+    for (int32 x = 0; x < count; ++x) out[x] = ToX(in[x]);
+  }
   // An opaque canvas pixel from an X pixel value.
   pixel_t FromX(unsigned long v) const {
     return pack_opaque(rgb_color{fRed.Get(v), fGreen.Get(v), fBlue.Get(v), 255});

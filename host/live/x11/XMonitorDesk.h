@@ -1,0 +1,41 @@
+// The X screen of a full-screen run: RandR's monitors and its notices of
+// their changes, a window above everything over each monitor, and the
+// keyboard and the pointer taken for the run (so that the first key or move
+// ends it instead of reaching the desktop below).
+#pragma once
+
+#include <vector>
+
+#include "live/MonitorDesk.h"
+#include "live/x11/XDisplay.h"
+
+namespace umbra {
+
+class XMonitorDesk : public MonitorDesk {
+ public:
+  // Throws the no-display HostError when there is no display.
+  XMonitorDesk();
+  // Gives back the keyboard and the pointer; every window goes.
+  ~XMonitorDesk() override;
+  XMonitorDesk(const XMonitorDesk&) = delete;
+  XMonitorDesk& operator=(const XMonitorDesk&) = delete;
+
+  std::vector<Monitor> Monitors() override;
+  unsigned long Cover(const Monitor& monitor, const std::string& title) override;
+  void Retitle(unsigned long window, const std::string& title) override;
+  void Uncover(unsigned long window) override;
+  void Pump(bigtime_t wait, DeskEvents* events) override;
+
+ private:
+  void Grab();
+
+  XDisplay fDisplay;
+  int fRandrEvents = -1;          // RandR's first event number; -1 without RandR
+  unsigned long fBlankCursor = 0;
+  std::vector<unsigned long> fWindows;
+  bool fKeyboard = false, fPointer = false;  // taken
+  bool fHavePointer = false;
+  int fPointerX = 0, fPointerY = 0;
+};
+
+}  // namespace umbra

@@ -1,0 +1,88 @@
+#include "live/x11/XSharedImage.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace umbra {
+
+namespace {
+
+// An attach the server refuses (a server on another machine cannot see our
+// memory) is an answer, not the end of the program.
+int g_attachError = 0;
+int note_attach_error(Display*, XErrorEvent* event) {
+  g_attachError = event->error_code;
+  return 0;
+}
+
+}  // namespace
+
+XSharedImage::XSharedImage(Display* d, void* visual, int depth, int width, int height)
+    : fDisplay(d), fWidth(width), fHeight(height) {
+  if (!XShmQueryExtension(d) || width <= 0 || height <= 0) return;
+  auto* info = new XShmSegmentInfo{};
+  XImage* image = XShmCreateImage(d, static_cast<Visual*>(visual), static_cast<unsigned>(depth), ZPixmap, nullptr,
+                                  info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (image == nullptr || image->bits_per_pixel != 32 || image->bytes_per_line != width * 4) {
+    if (image) XDestroyImage(image);
+    delete info;
+    return;
+  }
+  info->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+  if (info->shmid < 0) {
+    XDestroyImage(image);
+    delete info;
+    return;
+  }
+  info->shmaddr = image->data = static_cast<char*>(shmat(info->shmid, nullptr, 0));
+  if (info->shmaddr == reinterpret_cast<char*>(-1)) {
+    shmctl(info->shmid, IPC_RMID, nullptr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    delete info;
+    return;
+  }
+  info->readOnly = False;
+  g_attachError = 0;
+  XErrorHandler previous = XSetErrorHandler(note_attach_error);
+  const Bool attached = XShmAttach(d, info);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  // Gone once both sides let go, a crash included.
+  shmctl(info->shmid, IPC_RMID, nullptr);
+  if (!attached || g_attachError != 0) {
+    shmdt(info->shmaddr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    delete info;
+    return;
+  }
+  // Our pixel values in our own byte order.
+  image->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+  fImage = image;
+  fInfo = info;
+  fPixels = reinterpret_cast<uint32_t*>(image->data);
+}
+
+XSharedImage::~XSharedImage() {
+  if (!fImage) return;
+  auto* info = static_cast<XShmSegmentInfo*>(fInfo);
+  XShmDetach(fDisplay, info);
+  XSync(fDisplay, False);
+  shmdt(info->shmaddr);
+  fImage->data = nullptr;
+  XDestroyImage(fImage);
+  delete info;
+}
+
+void XSharedImage::Put(unsigned long window, void* gc, int x, int y, int width, int height) {
+  XShmPutImage(fDisplay, window, static_cast<GC>(gc), fImage, x, y, x, y, static_cast<unsigned>(width),
+               static_cast<unsigned>(height), False);
+}
+
+void XSharedImage::Wait() { XSync(fDisplay, False); }
+
+}  // namespace umbra

@@ -1,0 +1,42 @@
+// An X image whose pixels live in memory shared with the server (MIT-SHM):
+// a picture goes to a window without passing through the connection, so a
+// full-screen picture costs a copy in the server, not a write, a read and a
+// copy.
+#pragma once
+
+#include <cstdint>
+
+struct _XDisplay;
+struct _XImage;
+
+namespace umbra {
+
+class XSharedImage {
+ public:
+  // 32-bit pixels, width x height. Check ok(): false when the server has no
+  // MIT-SHM, is on another machine, or the memory cannot be had.
+  XSharedImage(_XDisplay* display, void* visual, int depth, int width, int height);
+  ~XSharedImage();
+  XSharedImage(const XSharedImage&) = delete;
+  XSharedImage& operator=(const XSharedImage&) = delete;
+
+  bool ok() const { return fImage != nullptr; }
+  int width() const { return fWidth; }
+  int height() const { return fHeight; }
+  uint32_t* row(int y) { return fPixels + static_cast<long>(y) * fWidth; }
+
+  // The box of the image to the same place in the window.
+  void Put(unsigned long window, void* gc, int x, int y, int width, int height);
+  // Returns once the server has read everything put so far: only then may
+  // those pixels change.
+  void Wait();
+
+ private:
+  _XDisplay* fDisplay;
+  _XImage* fImage = nullptr;
+  void* fInfo = nullptr;  // XShmSegmentInfo
+  uint32_t* fPixels = nullptr;
+  int fWidth = 0, fHeight = 0;
+};
+
+}  // namespace umbra
