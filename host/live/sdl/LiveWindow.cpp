@@ -9,6 +9,7 @@
 
 #include "base/HostError.h"
 #include "live/PictureFit.h"
+#include "live/sdl/X11WakeupErrors.h"
 
 namespace umbra {
 
@@ -36,6 +37,9 @@ LiveWindow::LiveWindow(const Options& options) {
   // renderer behind them: on a machine without a GPU that would be a
   // software rasteriser with a dozen threads, for a plain copy.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Before SDL's X11 driver starts: it keeps the handler it found and puts
+  // it back before closing its connections, which is when the error shows.
+  ignore_wakeups_to_gone_windows();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw failure(std::string("cannot open a window: ") + SDL_GetError());
 
