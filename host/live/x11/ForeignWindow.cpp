@@ -49,8 +49,8 @@ ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
   fSize = ViewSize{std::max(attributes.width, 1), std::max(attributes.height, 1)};
   fDepth = attributes.depth;
   fVisual = attributes.visual;
-  fFormat = std::make_unique<XPixelFormat>(attributes.visual->red_mask, attributes.visual->green_mask,
-                                           attributes.visual->blue_mask);
+  fFormat = std::make_unique<PixelFormat>(attributes.visual->red_mask, attributes.visual->green_mask,
+                                          attributes.visual->blue_mask);
   // Size changes, its end, and when what we drew was lost.
   XSelectInput(d, id, StructureNotifyMask | ExposureMask);
   fGC = XCreateGC(d, id, 0, nullptr);
@@ -122,7 +122,7 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
       for (int32 i = 0; i < rows; ++i) {
         const pixel_t* in = (fit ? fFitted->row(i) : picture.row(top + i)) + b.left;
         uint32_t* out = fBuffer.data() + static_cast<size_t>(i) * w + b.left;
-        for (int32 x = 0; x < b.width; ++x) out[x] = fFormat->ToX(in[x]);
+        fFormat->PackRow(in, out, b.width);
       }
       XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, b.left, 0, b.left, top, static_cast<unsigned>(b.width),
                 static_cast<unsigned>(rows));

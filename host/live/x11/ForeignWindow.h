@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "live/LiveDisplay.h"
+#include "live/PixelFormat.h"
 #include "live/x11/XDisplay.h"
-#include "live/x11/XPixelFormat.h"
 
 struct _XImage;
 
@@ -40,7 +40,7 @@ class ForeignWindow : public LiveDisplay {
   int fDepth = 24;
   void* fVisual = nullptr;
   void* fGC = nullptr;
-  std::unique_ptr<XPixelFormat> fFormat;
+  std::unique_ptr<PixelFormat> fFormat;
   std::unique_ptr<Canvas> fFitted;  // a band of a picture of another size, fitted
   std::vector<uint32_t> fBuffer;    // the X image's pixels: a band of rows
   _XImage* fImage = nullptr;
