@@ -11,10 +11,12 @@
 // time from the start of Draw 0 to the end of the last Draw (StartSaver and
 // construction are not). Pixels touched: the distinct pixels each Draw
 // writes, counted over the first 2000 Draws in an untimed run of the same
-// Draws in which the view is
-// painted, before every Draw, a picture no drawing call can produce (every
-// pixel a different value, alpha 0: drawn colours are opaque and copies
-// move pixels to where they were not).
+// Draws in which the view is painted, before every Draw, a picture no
+// drawing call can produce (every pixel a different value, alpha 0: drawn
+// colours are opaque and copies move pixels to where they were not).
+// Pixels changed: those whose value each of these Draws changes, on the
+// picture the module draws itself (a third run), which is what a display
+// has to show.
 //
 // With --table=FILE the medians also go to FILE as a Markdown table.
 #include <benchmark/benchmark.h>
@@ -81,6 +83,7 @@ struct Case {
   int32 draws = 0;
   int64 touched = 0;  // over the counted Draws
   int32 counted = 0;
+  int64 changed = 0;  // over the counted Draws, on the module's own picture
   bigtime_t virtualEnd = 0;
 };
 
@@ -119,6 +122,27 @@ void survey(Case& c) {
   c.draws = draws;
   c.virtualEnd = run.clock().Now();
   run.Stop(instance.saver());
+
+  // The same counted Draws again on the picture they make themselves: the
+  // pixels whose value each one changes (what a display has to show).
+  umbra::OfflineRun again(setup_for(c));
+  umbra::ModuleInstance second(*c.module, BMessage(), kSeed);
+  const umbra::Canvas& shown = again.view().canvas();
+  std::vector<umbra::pixel_t> last;
+  before = true;
+  again.Run(second.saver(), [&](int32 done) {
+    const umbra::pixel_t* px = shown.pixels();
+    if (before) {
+      before = false;
+      if (done > 0)
+        for (size_t i = 0; i < n; ++i) c.changed += px[i] != last[i];
+      return done < c.counted;
+    }
+    before = true;
+    last.assign(px, px + n);
+    return true;
+  });
+  again.Stop(second.saver());
 }
 
 void run_case(benchmark::State& state, const Case& c) {
@@ -151,18 +175,21 @@ void run_case(benchmark::State& state, const Case& c) {
 void write_table(std::FILE* out, const std::vector<std::unique_ptr<Case>>& cases,
                  const umbra::bench::MedianReporter& medians) {
   using umbra::bench::format_seconds;
-  std::fprintf(out, "| module | view | Draws (virtual time) | per Draw | pixels touched per Draw | per pixel touched |\n");
-  std::fprintf(out, "| --- | --- | ---: | ---: | ---: | ---: |\n");
+  std::fprintf(out,
+               "| module | view | Draws (virtual time) | per Draw | pixels touched per Draw | per pixel touched | "
+               "pixels changed per Draw |\n");
+  std::fprintf(out, "| --- | --- | ---: | ---: | ---: | ---: | ---: |\n");
   for (const auto& c : cases) {
     const std::string name = c->module->name() + "/" + std::to_string(c->width) + "x" + std::to_string(c->height);
     const umbra::bench::Median* m = medians.Find(name);
     if (!m || c->draws == 0) continue;
     const double perDraw = m->realSeconds / c->draws;  // manual time: the thread's CPU time
-    std::fprintf(out, "| %s | %d x %d | %d (%.1f s) | %s | %lld | %s |\n", c->module->name().c_str(), c->width,
+    std::fprintf(out, "| %s | %d x %d | %d (%.1f s) | %s | %lld | %s | %lld |\n", c->module->name().c_str(), c->width,
                  c->height, c->draws, static_cast<double>(c->virtualEnd) / 1e6, format_seconds(perDraw).c_str(),
                  static_cast<long long>(c->counted > 0 ? c->touched / c->counted : 0),
                  c->touched > 0 ? format_seconds(perDraw * c->counted / static_cast<double>(c->touched)).c_str()
-                                : "-");
+                                : "-",
+                 static_cast<long long>(c->counted > 0 ? c->changed / c->counted : 0));
   }
 }
 

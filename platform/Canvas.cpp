@@ -364,6 +364,10 @@ void zero_marks(std::vector<uint16>& marks) { std::fill(marks.begin(), marks.end
 }  // namespace
 
 void Canvas::ClearChanges() {
+  // Kept for a fill that does not come, the record of what was written
+  // since costs more than the marks themselves: give it up (the next whole
+  // fill then marks the view whole).
+  if (fPlain && ++fClearsSincePlain > kPlainPatience) fPlain = false;
   if (fPlain) {
     // What was written since the canvas was last plain is remembered until
     // it is plain again.
@@ -406,6 +410,7 @@ bool Canvas::MarkPlainFill(pixel_t p, bool fill) {
   zero_marks(fSinceTiles);
   fPlain = true;
   fPlainColour = p;
+  fClearsSincePlain = 0;
   return filled;
 }
 

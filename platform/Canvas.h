@@ -26,7 +26,8 @@
 // marking row by row would cost more than that saves.
 // A fill of the whole canvas in one colour (a module clearing its view
 // every frame) is the exception: when the canvas was last filled whole in
-// that same colour, only what was written since can differ from it, and
+// that same colour (at most 64 ClearChanges ago), only what was written
+// since can differ from it, and
 // the marks kept since that fill are what this one changes and all it
 // writes. So clearing a view with a few points on it costs those points,
 // on the canvas and on the display, not the screen.
@@ -304,6 +305,10 @@ class Canvas {
   // black.
   bool fPlain = true;
   pixel_t fPlainColour = pack_opaque(rgb_color{0, 0, 0, 255});
+  // ClearChanges since the last whole fill; past kPlainPatience the canvas
+  // stops being plain.
+  static constexpr int32 kPlainPatience = 64;
+  int32 fClearsSincePlain = 0;
   bool fHavePending = false;
   std::vector<uint16> fSinceMarks, fSinceTiles;
   std::vector<uint16> fPendingMarks, fPendingTiles;
