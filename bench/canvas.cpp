@@ -43,6 +43,7 @@ constexpr int32 kHeight = 1080;
 // A colour whose four bytes differ, as most colours' do (white's do not).
 const rgb_color kHigh{200, 100, 50, 255};
 const pixel_t kHighPixel = umbra::pack_opaque(kHigh);
+const rgb_color kOther{30, 160, 90, 255};
 
 size_t at(int64 x, int64 y) { return static_cast<size_t>(y) * kWidth + static_cast<size_t>(x); }
 
@@ -373,33 +374,50 @@ class StraightLineStream : public Stream {
 };
 
 // The view tiled with side x side FillRect calls (Panels, random_squares,
-// Fireworks' pieces), or one FillRect of the whole view.
+// Fireworks' pieces), or FillRect of the whole view: twice a pass, first in
+// another colour. (A fill of the colour the whole view has already writes
+// just what was drawn since, nearly nothing here.)
 class RectStream : public Stream {
  public:
   explicit RectStream(int32 side)
       : Stream(side >= kWidth ? "fillrect_full" : "fillrect_" + std::to_string(side),
-               side >= kWidth ? "one FillRect of the whole view"
+               side >= kWidth ? "FillRect of the whole view twice, in two colours"
                               : "the view tiled with " + std::to_string(side) + " x " + std::to_string(side) +
                                     " FillRect"),
         fSide(side) {
     for (int32 t = 0; t + Height() <= kHeight; t += fSide)
       for (int32 l = 0; l + Width() <= kWidth; l += fSide) fRects.push_back(BRect(l, t, l + Width() - 1, t + Height() - 1));
-    fPixels = static_cast<int64>(fRects.size()) * Width() * Height();
+    fPixels = static_cast<int64>(fRects.size()) * Width() * Height() * (Whole() ? 2 : 1);
   }
   int32 Width() const { return std::min(fSide, kWidth); }
   int32 Height() const { return std::min(fSide, kHeight); }
+  bool Whole() const { return fSide >= kWidth; }
   void Ours(BView& view) override {
+    if (Whole()) {
+      view.SetHighColor(kOther);
+      view.FillRect(fRects.front(), B_SOLID_HIGH);
+      view.SetHighColor(kHigh);
+    }
     for (const BRect& r : fRects) view.FillRect(r, B_SOLID_HIGH);
   }
   void Cairo(CairoTarget& t) override {
+    if (Whole()) {
+      CairoTarget::SetColour(t.cr(), kOther);
+      cairo_rectangle(t.cr(), 0, 0, kWidth, kHeight);
+      cairo_fill(t.cr());
+      CairoTarget::SetColour(t.cr(), kHigh);
+    }
     for (const BRect& r : fRects) {
       cairo_rectangle(t.cr(), r.left, r.top, Width(), Height());
       cairo_fill(t.cr());
     }
   }
   void Limit(pixel_t* px) override {
-    if (fSide >= kWidth) {
-      std::memset(px, static_cast<int>(kHighPixel & 0xff), static_cast<size_t>(kWidth) * kHeight * sizeof(pixel_t));
+    if (Whole()) {
+      const size_t bytes = static_cast<size_t>(kWidth) * kHeight * sizeof(pixel_t);
+      std::memset(px, static_cast<int>(umbra::pack_opaque(kOther) & 0xff), bytes);
+      benchmark::ClobberMemory();
+      std::memset(px, static_cast<int>(kHighPixel & 0xff), bytes);
       return;
     }
     for (const BRect& r : fRects)
@@ -407,7 +425,7 @@ class RectStream : public Stream {
         limit_run(px + at(static_cast<int64>(r.left), y), Width(), kHighPixel);
   }
   const char* LimitKind() const override {
-    return fSide >= kWidth ? "memset" : fSide >= 256 ? "wmemset" : "plain loop";
+    return Whole() ? "memset" : fSide >= 256 ? "wmemset" : "plain loop";
   }
 
  private:

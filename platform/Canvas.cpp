@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace umbra {
 
@@ -272,6 +277,39 @@ inline Span intersect(Span a, Span b) { return {std::max(a.lo, b.lo), std::min(a
 
 }  // namespace
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+namespace {
+
+// Large pages are 2 MiB here; smaller pictures gain nothing from them.
+constexpr size_t kLargePage = size_t{2} << 20;
+
+}  // namespace
+#endif
+
+void* large_page_allocate(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= 2 * kLargePage) {
+    const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* p = ::operator new(rounded, std::align_val_t{kLargePage});
+    // Only a request: where the system has none to give, the small pages
+    // serve as before.
+    madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void large_page_free(void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes >= 2 * kLargePage) {
+    ::operator delete(p, std::align_val_t{kLargePage});
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
+
 Canvas::Canvas(int32 width, int32 height)
     : fWidth(std::clamp<int32>(width, 0, kMaxSide)),
       fHeight(std::clamp<int32>(height, 0, kMaxSide)),
@@ -285,10 +323,13 @@ Canvas::Canvas(int32 width, int32 height)
       fTileColumns64((static_cast<uint64>(fWidth) >> kTileColumnShift) + 1) {}
 
 void Canvas::MarkBox(int64 l, int64 t, int64 r, int64 b) {
-  if (fWhollyChanged || l > r || t > b) return;
+  // Marked whole, the tiles still count for a plain canvas: they say where
+  // it is no longer plain.
+  if ((fWhollyChanged && !fPlain) || l > r || t > b) return;
   const int64 w = fWidth, n = r - l + 1;
   if (4 * n * (b - t + 1) >= 3 * w * fHeight) {
     fWhollyChanged = true;
+    fPlain = false;
     return;
   }
   uint16* const tiles = fTiles.data();
@@ -298,10 +339,106 @@ void Canvas::MarkBox(int64 l, int64 t, int64 r, int64 b) {
     for (int64 i = first; i <= last; ++i) tiles[at + i] = 1;
 }
 
+namespace {
+
+// into |= from, element by element; from is left zero.
+void move_marks(std::vector<uint16>& from, std::vector<uint16>& into) {
+  if (from.empty()) return;
+  if (into.size() != from.size()) into.assign(from.size(), 0);
+  uint16* const a = from.data();
+  uint16* const b = into.data();
+  for (size_t i = 0, n = from.size(); i < n; ++i) {
+    b[i] |= a[i];
+    a[i] = 0;
+  }
+}
+
+void or_marks(const std::vector<uint16>& from, std::vector<uint16>& into) {
+  if (from.empty()) return;
+  if (into.size() != from.size()) into.assign(from.size(), 0);
+  for (size_t i = 0, n = from.size(); i < n; ++i) into[i] |= from[i];
+}
+
+void zero_marks(std::vector<uint16>& marks) { std::fill(marks.begin(), marks.end(), 0); }
+
+}  // namespace
+
 void Canvas::ClearChanges() {
-  std::fill(fMarks.begin(), fMarks.end(), 0);
-  std::fill(fTiles.begin(), fTiles.end(), 0);
+  // Kept for a fill that does not come, the record of what was written
+  // since costs more than the marks themselves: give it up (the next whole
+  // fill then marks the view whole).
+  if (fPlain && ++fClearsSincePlain > kPlainPatience) fPlain = false;
+  if (fPlain) {
+    // What was written since the canvas was last plain is remembered until
+    // it is plain again.
+    move_marks(fMarks, fSinceMarks);
+    move_marks(fTiles, fSinceTiles);
+  } else {
+    zero_marks(fMarks);
+    zero_marks(fTiles);
+  }
+  if (fHavePending) {
+    zero_marks(fPendingMarks);
+    zero_marks(fPendingTiles);
+    fHavePending = false;
+  }
   fWhollyChanged = false;
+}
+
+bool Canvas::MarkPlainFill(pixel_t p, bool fill) {
+  bool filled = false;
+  if (fPlain && p == fPlainColour) {
+    // Only what was written since it was last plain in this colour can
+    // differ from it: that is all this fill changes.
+    if (fill) {
+      FillSince(p);
+      filled = true;
+    }
+    if (!fWhollyChanged) {
+      or_marks(fSinceMarks, fPendingMarks);
+      or_marks(fSinceTiles, fPendingTiles);
+      move_marks(fMarks, fPendingMarks);
+      move_marks(fTiles, fPendingTiles);
+      fHavePending = true;
+    }
+  } else {
+    fWhollyChanged = true;
+  }
+  zero_marks(fMarks);
+  zero_marks(fTiles);
+  zero_marks(fSinceMarks);
+  zero_marks(fSinceTiles);
+  fPlain = true;
+  fPlainColour = p;
+  fClearsSincePlain = 0;
+  return filled;
+}
+
+void Canvas::FillSince(pixel_t p) {
+  pixel_t* const px = fPixels.data();
+  const int64 size = static_cast<int64>(fPixels.size());
+  const bool since = !fSinceMarks.empty();
+  const int64 segments = static_cast<int64>(fMarks.size());
+  for (int64 s = 0; s < segments;) {
+    if (fMarks[s] == 0 && (!since || fSinceMarks[s] == 0)) {
+      ++s;
+      continue;
+    }
+    int64 e = s + 1;
+    while (e < segments && (fMarks[e] != 0 || (since && fSinceMarks[e] != 0))) ++e;
+    const int64 begin = s << kSegmentShift, end = std::min(e << kSegmentShift, size);
+    if (begin < end) fill_run(px + begin, end - begin, p);
+    s = e;
+  }
+  const bool sinceTiles = !fSinceTiles.empty();
+  const int64 across = static_cast<int64>(fTileColumns64);
+  for (int64 i = 0, n = static_cast<int64>(fTiles.size()); i < n; ++i) {
+    if (fTiles[i] == 0 && (!sinceTiles || fSinceTiles[i] == 0)) continue;
+    const int64 l = (i % across) << kTileColumnShift, t = (i / across) << kTileRowShift;
+    const int64 r = std::min<int64>(l + (int64{1} << kTileColumnShift), fWidth) - 1;
+    const int64 b = std::min<int64>(t + (int64{1} << kTileRowShift), fHeight) - 1;
+    if (l <= r && t <= b) fill_box(px, fWidth, fHeight, l, t, r, b, p);
+  }
 }
 
 void Canvas::ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const {
@@ -316,7 +453,17 @@ void Canvas::ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const {
   constexpr int64 kMaxTiles = (kMaxSide + kTileWidth - 1) / kTileWidth;
   const int64 tiles = (w + kTileWidth - 1) / kTileWidth;
   const int64 segment = int64{1} << kSegmentShift;
-  const uint16* const marks = fMarks.data();
+  const uint16* marks = fMarks.data();
+  const uint16* allTiles = fTiles.data();
+  if (fHavePending) {
+    // Both records at once.
+    fMergedMarks = fMarks;
+    fMergedTiles = fTiles;
+    or_marks(fPendingMarks, fMergedMarks);
+    or_marks(fPendingTiles, fMergedTiles);
+    marks = fMergedMarks.data();
+    allTiles = fMergedTiles.data();
+  }
   uint8 tile[kMaxTiles];
   // The boxes that reach the bottom of the band before this one, by left
   // edge: a run of tiles just like one of them lengthens it.
@@ -326,7 +473,7 @@ void Canvas::ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const {
     const int64 bottom = std::min(h, top + kBandRows);
     const int64 begin = top * w, end = bottom * w;  // the band's pixels
     bool any = false;
-    const uint16* const boxTiles = fTiles.data() + (top >> kTileRowShift) * static_cast<int64>(fTileColumns64);
+    const uint16* const boxTiles = allTiles + (top >> kTileRowShift) * static_cast<int64>(fTileColumns64);
     for (int64 i = 0; i < tiles; ++i) {
       tile[i] = boxTiles[i] != 0;
       any |= boxTiles[i] != 0;
@@ -406,9 +553,47 @@ void Canvas::ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const {
   boxes->swap(bands);
 }
 
+void Canvas::ChangedRows(const PixelBox& within, std::vector<PixelBox>* runs) const {
+  runs->clear();
+  const int64 left = std::max<int64>(within.left, 0), top = std::max<int64>(within.top, 0);
+  const int64 right = std::min<int64>(static_cast<int64>(within.left) + within.width, fWidth);
+  const int64 bottom = std::min<int64>(static_cast<int64>(within.top) + within.height, fHeight);
+  if (left >= right) return;
+  constexpr int64 kGrain = int64{1} << kSegmentShift;
+  static_assert(kSegmentShift == kTileColumnShift, "one step covers a segment and a tile column");
+  const uint16* const marks = fMarks.data();
+  for (int64 y = top; y < bottom; ++y) {
+    if (fWhollyChanged) {
+      runs->push_back(PixelBox{static_cast<int32>(left), static_cast<int32>(y), static_cast<int32>(right - left), 1});
+      continue;
+    }
+    const int64 tileRow = (y >> kTileRowShift) * static_cast<int64>(fTileColumns64);
+    const uint16* const tiles = fTiles.data() + tileRow;
+    const uint16* const pendingTiles = fHavePending ? fPendingTiles.data() + tileRow : nullptr;
+    const int64 rowStart = y * fWidth;
+    int64 open = -1;  // where the run being gathered starts
+    for (int64 x = left; x < right;) {
+      // The next grain boundary: of the segment x lies in, or of its tile
+      // column (they differ when the width is not a multiple of 64).
+      const int64 segmentEnd = (((rowStart + x) >> kSegmentShift) + 1) * kGrain - rowStart;
+      const int64 next = std::min({segmentEnd, ((x >> kTileColumnShift) + 1) * kGrain, right});
+      const int64 at = (rowStart + x) >> kSegmentShift, column = x >> kTileColumnShift;
+      if (marks[at] != 0 || tiles[column] != 0 ||
+          (pendingTiles && (fPendingMarks[at] != 0 || pendingTiles[column] != 0))) {
+        if (open < 0) open = x;
+      } else if (open >= 0) {
+        runs->push_back(PixelBox{static_cast<int32>(open), static_cast<int32>(y), static_cast<int32>(x - open), 1});
+        open = -1;
+      }
+      x = next;
+    }
+    if (open >= 0)
+      runs->push_back(PixelBox{static_cast<int32>(open), static_cast<int32>(y), static_cast<int32>(right - open), 1});
+  }
+}
+
 void Canvas::Fill(pixel_t p) {
-  std::fill(fPixels.begin(), fPixels.end(), p);
-  fWhollyChanged = true;
+  if (!MarkPlainFill(p, true)) std::fill(fPixels.begin(), fPixels.end(), p);
 }
 
 void Canvas::FillBox(int64 l, int64 t, int64 r, int64 b, pixel_t p) {
@@ -417,7 +602,11 @@ void Canvas::FillBox(int64 l, int64 t, int64 r, int64 b, pixel_t p) {
   r = std::min<int64>(r, fWidth - 1);
   b = std::min<int64>(b, fHeight - 1);
   if (l > r || t > b) return;
-  MarkBox(l, t, r, b);
+  if (l == 0 && t == 0 && r == fWidth - 1 && b == fHeight - 1) {
+    if (MarkPlainFill(p, true)) return;
+  } else {
+    MarkBox(l, t, r, b);
+  }
   fill_box(fPixels.data(), fWidth, fHeight, l, t, r, b, p);
 }
 
@@ -890,7 +1079,7 @@ void Canvas::FillArc(BPoint c, float rx, float ry, float startDegrees, float spa
   // corner farthest out decides for every pixel.
   const int64 rowSpread = std::max<int64>(cy, fHeight - 1 - cy);
   const bool coversCanvas = inEllipse(static_cast<double>(reach), static_cast<double>(rowSpread));
-  if (full && coversCanvas) fWhollyChanged = true;
+  if (full && coversCanvas) MarkPlainFill(p, false);
 
   // A slice of at most half a turn lies between the rows of its corners
   // (the centre and where its rays meet the ellipse) and of the ellipse's

@@ -24,6 +24,13 @@
 // A write whose box covers at least three quarters of the canvas marks it
 // whole instead, in O(1): showing the rest costs at most a third more, and
 // marking row by row would cost more than that saves.
+// A fill of the whole canvas in one colour (a module clearing its view
+// every frame) is the exception: when the canvas was last filled whole in
+// that same colour (at most 64 ClearChanges ago), only what was written
+// since can differ from it, and
+// the marks kept since that fill are what this one changes and all it
+// writes. So clearing a view with a few points on it costs those points,
+// on the canvas and on the display, not the screen.
 #pragma once
 
 #include <vector>
@@ -104,6 +111,25 @@ inline uint64 pixel_index_pair(BPoint p) {
 #endif
 }
 
+// Memory for a large picture in the processor's large pages where the
+// system gives them on request: a module plotting scattered pixels, and a
+// display copying them out, would otherwise miss the address cache at
+// nearly every one.
+void* large_page_allocate(size_t bytes);
+void large_page_free(void* p, size_t bytes);
+
+template <class T>
+struct LargePageAllocator {
+  using value_type = T;
+  LargePageAllocator() = default;
+  template <class U>
+  LargePageAllocator(const LargePageAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(large_page_allocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { large_page_free(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const LargePageAllocator<U>&) const { return true; }
+};
+
 class Canvas {
  public:
   Canvas(int32 width, int32 height);
@@ -114,6 +140,7 @@ class Canvas {
   // the row. The pointer may be written until the next ClearChanges only.
   pixel_t* pixels() {
     fWhollyChanged = true;
+    fPlain = false;
     return fPixels.data();
   }
   const pixel_t* pixels() const { return fPixels.data(); }
@@ -132,6 +159,11 @@ class Canvas {
   // single box). Empty when nothing changed; the whole canvas when it did.
   bool WhollyChanged() const { return fWhollyChanged; }
   void ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const;
+  // The marked parts of each row of `within` (clipped to the canvas) at the
+  // marks' own grain, runs of a row one pixel high, row by row, left to
+  // right: what a copy of a box needs to read. A box covers whole tiles; a
+  // few scattered pixels in it need a run of 64 each.
+  void ChangedRows(const PixelBox& within, std::vector<PixelBox>* runs) const;
   void ClearChanges();
 
   void Fill(pixel_t p);
@@ -239,6 +271,12 @@ class Canvas {
   // Marks the tiles of the box l..r x t..b, already clipped to the canvas;
   // the whole canvas when the box covers three quarters of it.
   void MarkBox(int64 l, int64 t, int64 r, int64 b);
+  // Marks a write of p to every pixel (it covers the canvas). With `fill`,
+  // fills the pixels too where the canvas is plain in p already, just
+  // those written since (true); otherwise the caller fills (false).
+  bool MarkPlainFill(pixel_t p, bool fill);
+  // Fills what the marks and fSince* cover.
+  void FillSince(pixel_t p);
   // Fills and marks the part of the box l..r x t..b on the canvas.
   void FillBox(int64 l, int64 t, int64 r, int64 b, pixel_t p);
   void StrokeLineSlow(BPoint a, BPoint b, pixel_t p);
@@ -252,7 +290,7 @@ class Canvas {
   // not read them again after every pixel it stores.
   uint64 fColumns64;
   uint64 fRows64;
-  std::vector<pixel_t> fPixels;
+  std::vector<pixel_t, LargePageAllocator<pixel_t>> fPixels;
   // One mark a segment, and one to spare. Not bytes: a byte store may alias
   // anything, and the inline writers would have to load every member again
   // after each one.
@@ -260,6 +298,21 @@ class Canvas {
   std::vector<uint16> fTiles;  // one mark a tile, row by row of tiles
   uint64 fTileColumns64;      // tiles across
   bool fWhollyChanged = true;
+  // Plain: every pixel was fPlainColour when it was last filled whole, and
+  // only the marks and fSince* record where it was written since. Another
+  // fill of that colour then changes just those places, recorded as
+  // pending (fPending*) until the next ClearChanges. A new canvas is plain
+  // black.
+  bool fPlain = true;
+  pixel_t fPlainColour = pack_opaque(rgb_color{0, 0, 0, 255});
+  // ClearChanges since the last whole fill; past kPlainPatience the canvas
+  // stops being plain.
+  static constexpr int32 kPlainPatience = 64;
+  int32 fClearsSincePlain = 0;
+  bool fHavePending = false;
+  std::vector<uint16> fSinceMarks, fSinceTiles;
+  std::vector<uint16> fPendingMarks, fPendingTiles;
+  mutable std::vector<uint16> fMergedMarks, fMergedTiles;  // ChangedBoxes' view of both; reused
   std::vector<pixel_t> fScratch;  // for scaled copies; reused, grows only
   std::vector<int32> fColumns;    // source column of each destination column; reused
   std::vector<double> fCrossings; // edge crossings of one polygon row; reused

@@ -88,7 +88,12 @@ LiveEnding RealTimeRun::Run(BScreenSaver& saver, bigtime_t limit) {
       // may last): else a run could end on time again and again, unheard.
       for (;;) {
         bigtime_t now = LiveClock::Now();
-        bigtime_t wait = std::clamp<bigtime_t>(start - now, 0, LiveClock::kSlice);
+        // A Draw due before the next picture goes out runs at once, after
+        // the one before it: nobody sees them apart, and a module of short
+        // ticks wakes the process once a picture instead of once a tick.
+        // The ticks keep their times, so it runs ahead by less than a picture.
+        const bigtime_t due = start < fLastShown + fFrameInterval ? std::min(start, now) : start;
+        bigtime_t wait = std::clamp<bigtime_t>(due - now, 0, LiveClock::kSlice);
         if (deadline > 0) wait = std::min(wait, std::max<bigtime_t>(0, deadline - now));
         Service(wait);
         if (fEnded) break;
@@ -98,7 +103,7 @@ LiveEnding RealTimeRun::Run(BScreenSaver& saver, bigtime_t limit) {
           break;
         }
         if ((resize = ResizeDue(now))) break;
-        if (now >= start) break;
+        if (now >= due) break;
       }
       if (fEnded || resize) break;
       view->Draw(saver, frame);

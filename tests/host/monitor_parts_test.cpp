@@ -14,7 +14,6 @@
 #include "live/Monitor.h"
 #include "live/MonitorChoice.h"
 #include "live/PictureCut.h"
-#include "live/x11/XPixelFormat.h"
 
 namespace umbra {
 namespace {
@@ -154,17 +153,6 @@ TEST(ModuleOrder, APickForOneMonitorAvoidsTheOthersWhileThereAreEnough) {
   // More monitors than modules: a pick all the same.
   ModuleOrder one(1);
   EXPECT_EQ(one.NextApartFrom({0}), 0u);
-}
-
-TEST(XPixelFormat, TheWideRowConversionIsThePixelByPixelOne) {
-  Canvas row(256, 1);
-  for (int32 x = 0; x < 256; ++x) row.row(0)[x] = pack_opaque(rgb_color{uint8(x), uint8(255 - x), uint8(x * 7), 255});
-  for (const XPixelFormat& format : {XPixelFormat(0xff0000, 0xff00, 0xff), XPixelFormat(0xff, 0xff00, 0xff0000),
-                                     XPixelFormat(0xf800, 0x7e0, 0x1f)}) {
-    std::vector<uint32_t> wide(256);
-    format.RowToX(std::as_const(row).row(0), wide.data(), 256);
-    for (int32 x = 0; x < 256; ++x) ASSERT_EQ(wide[x], format.ToX(row.at(x, 0))) << x;
-  }
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // and small ones mark little.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Bitmap.h"
@@ -111,8 +114,151 @@ TEST(CanvasChanges, AnUnmarkedWriteIsFound) {
   canvas.StrokeLine(BPoint(1, 1), BPoint(1, 1), 0xff123456u);
   kept[60 * 97 + 90] = 0xff654321u;
   witness.Look();
-  EXPECT_EQ(witness.Missed(), 2) << "at both limits";
+  EXPECT_EQ(witness.Missed(), 3) << "at both limits and in the rows copied";
   EXPECT_NE(witness.FirstMiss().find("(90, 60)"), std::string::npos) << witness.FirstMiss();
+}
+
+int64 marked_area(const Canvas& canvas) {
+  std::vector<PixelBox> boxes;
+  canvas.ChangedBoxes(&boxes, SIZE_MAX);
+  int64 area = 0;
+  for (const PixelBox& b : boxes) area += int64{b.width} * b.height;
+  return area;
+}
+
+bool all_of_colour(const Canvas& canvas, pixel_t p) {
+  for (int32 y = 0; y < canvas.height(); ++y)
+    for (int32 x = 0; x < canvas.width(); ++x)
+      if (canvas.at(x, y) != p) return false;
+  return true;
+}
+
+// A view cleared whole in the colour it was last cleared in (a module
+// wiping its points every frame) changes, and is marked, only where it was
+// drawn on since; anything else that may have touched it unseen makes the
+// fill whole again.
+TEST(CanvasChanges, ClearingAPlainViewMarksWhatWasDrawnSince) {
+  const pixel_t black = pack_opaque(rgb_color{0, 0, 0, 255});
+  const pixel_t ink = pack_opaque(rgb_color{10, 200, 30, 255});
+  const pixel_t grey = pack_opaque(rgb_color{90, 90, 90, 255});
+  struct Steps {
+    const char* name;
+    std::function<void(Canvas&, test::ChangeWitness&)> before;  // then a fill of black
+    bool whole;
+  };
+  const BRect all(0, 0, 1000, 1000);
+  const std::vector<Steps> cases = {
+      {"points shown, then cleared",
+       [&](Canvas& c, test::ChangeWitness& w) {
+         c.StrokeLine(BPoint(3, 3), BPoint(3, 3), ink);
+         c.StrokeLine(BPoint(150, 90), BPoint(151, 91), ink);
+         w.Look();
+       },
+       false},
+      {"points shown over several looks",
+       [&](Canvas& c, test::ChangeWitness& w) {
+         c.FillRect(BRect(10, 10, 12, 12), ink);
+         w.Look();
+         c.StrokeLine(BPoint(0, 100), BPoint(199, 100), ink);
+         w.Look();
+         w.Look();
+       },
+       false},
+      {"drawn on after a clear in the same frame",
+       [&](Canvas& c, test::ChangeWitness& w) {
+         c.StrokeLine(BPoint(5, 5), BPoint(5, 5), ink);
+         w.Look();
+         c.FillRect(all, black);
+         c.CopyBits(BRect(0, 0, 20, 20), BRect(100, 50, 120, 70));
+         c.StrokeLine(BPoint(190, 120), BPoint(190, 120), ink);
+       },
+       false},
+      {"nothing drawn", [&](Canvas&, test::ChangeWitness& w) { w.Look(); }, false},
+      {"another colour in between",
+       [&](Canvas& c, test::ChangeWitness& w) {
+         c.FillRect(all, grey);
+         w.Look();
+       },
+       true},
+      {"the pixels written directly",
+       [&](Canvas& c, test::ChangeWitness& w) {
+         c.pixels()[7] = ink;
+         w.Look();
+       },
+       true},
+      {"most of it copied",
+       [&](Canvas& c, test::ChangeWitness& w) {
+         c.StrokeLine(BPoint(3, 3), BPoint(3, 3), ink);
+         c.CopyBits(BRect(0, 0, 199, 128), BRect(0, 1, 199, 129));
+         w.Look();
+       },
+       true},
+  };
+  for (const Steps& steps : cases) {
+    SCOPED_TRACE(steps.name);
+    Canvas canvas(200, 130);
+    test::ChangeWitness witness(&canvas);
+    canvas.FillRect(all, black);
+    witness.Look();
+    steps.before(canvas, witness);
+    canvas.FillRect(all, black);
+    EXPECT_TRUE(all_of_colour(canvas, black));
+    EXPECT_EQ(canvas.WhollyChanged(), steps.whole);
+    if (!steps.whole) {
+      EXPECT_LE(marked_area(canvas), 4 * 64 * 8 * 4) << "only where it was drawn on";
+    }
+    witness.Look();
+    EXPECT_EQ(witness.Missed(), 0) << witness.FirstMiss();
+  }
+}
+
+// Random drawing with whole fills among it, against a canvas that is never
+// plain (so its fills write every pixel): the pictures agree after every
+// step, and every change lies in the marks.
+TEST(CanvasChanges, PlainFillsDrawTheSamePictureAsWholeOnes) {
+  const pixel_t colours[] = {pack_opaque(rgb_color{0, 0, 0, 255}), pack_opaque(rgb_color{200, 100, 50, 255}),
+                             pack_opaque(rgb_color{1, 2, 3, 255})};
+  for (const auto& size : {std::pair{97, 61}, std::pair{130, 70}}) {
+    const int32 w = size.first, h = size.second;
+    const BRect all(0, 0, static_cast<float>(w - 1), static_cast<float>(h - 1));
+    Canvas canvas(w, h), reference(w, h);
+    test::ChangeWitness witness(&canvas);
+    uint32 seed = 12345;
+    auto next = [&](uint32 n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 600; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step) + " on " + std::to_string(w) + "x" + std::to_string(h));
+      reference.pixels();  // never plain: every fill of it writes all
+      const pixel_t p = colours[next(3)];
+      const float x = static_cast<float>(next(w)), y = static_cast<float>(next(h));
+      const float x2 = static_cast<float>(next(w)), y2 = static_cast<float>(next(h));
+      std::function<void(Canvas&)> op;
+      switch (next(8)) {
+        case 0: op = [&](Canvas& c) { c.StrokeLine(BPoint(x, y), BPoint(x, y), p); }; break;
+        case 1: op = [&](Canvas& c) { c.StrokeLine(BPoint(x, y), BPoint(x2, y2), p); }; break;
+        case 2: op = [&](Canvas& c) { c.FillRect(BRect(x, y, x + 20, y + 3), p); }; break;
+        case 3: op = [&](Canvas& c) { c.CopyBits(BRect(x, y, x + 9, y + 9), BRect(x2, y2, x2 + 9, y2 + 9)); }; break;
+        case 4: op = [&](Canvas& c) { c.FillRect(all, colours[0]); }; break;
+        case 5: op = [&](Canvas& c) { c.Fill(colours[next(2)]); }; break;
+        case 6: op = [&](Canvas& c) { c.row(static_cast<int32>(y))[static_cast<int32>(x)] = p; }; break;
+        default: op = nullptr; break;  // the display looks
+      }
+      if (!op) {
+        witness.Look();
+        continue;
+      }
+      const uint32 saved = seed;
+      op(canvas);
+      seed = saved;
+      op(reference);
+      const pixel_t* const got = std::as_const(canvas).pixels();
+      ASSERT_TRUE(std::equal(got, got + w * h, std::as_const(reference).pixels()));
+    }
+    witness.Look();
+    EXPECT_EQ(witness.Missed(), 0) << witness.FirstMiss();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Watches a canvas the way a live display shows it: at every look (a
 // view's Sync, or a call of Look), the pixels outside the boxes the canvas
 // reports as changed must be as they were at the last look; then it takes
-// a copy and clears the marks, as the display's presentation does.
+// a copy and clears the marks, as the display's presentation does. The
+// runs of each box that a display copies must cover the changes too.
 #pragma once
 
 #include <string>
@@ -32,8 +33,8 @@ class ChangeWitness : public BWindow {
 
  private:
   // Checks the boxes given at most `limit` of them (the coarser ones too
-  // must cover).
-  void Check(size_t limit);
+  // must cover); with `rows`, the runs ChangedRows finds in them instead.
+  void Check(size_t limit, bool rows);
 
   Canvas* fCanvas;
   int64 fSyncsPerLook;
@@ -41,6 +42,7 @@ class ChangeWitness : public BWindow {
   std::vector<pixel_t> fLast;
   std::vector<uint8> fCovered;
   std::vector<PixelBox> fBoxes;
+  std::vector<PixelBox> fRuns;
   int64 fLooks = 0;
   int64 fMissed = 0;
   std::string fFirstMiss;

@@ -19,6 +19,8 @@ namespace {
 constexpr int32 kBandRows = 8;
 // More rectangles than this go out coarser (see Canvas::ChangedBoxes).
 constexpr size_t kMaxRects = 512;
+// How many runs ahead of the copy their pixels are fetched.
+constexpr size_t kRunsAhead = 4;
 
 void sleep_usecs(bigtime_t usecs) {
   timespec ts{static_cast<time_t>(usecs / 1000000), static_cast<long>(usecs % 1000000) * 1000};
@@ -112,6 +114,15 @@ void LiveWindow::Show(const Canvas& picture, const std::function<bool()>& stop) 
   // what it showed.
   const bool fit = picture.width() != w || picture.height() != h;
   const bool whole = fit || fWholeWindow || surface != fShownSurface || w != fShownWidth || h != fShownHeight;
+  if (surface != fShownSurface || !fFormat) {
+    const SDL_PixelFormat& f = *surface->format;
+    // 32-bit pixels (nearly every display) are packed here, several at a
+    // time; SDL's own conversion goes byte by byte.
+    if (f.BytesPerPixel == 4)
+      fFormat = std::make_unique<PixelFormat>(f.Rmask, f.Gmask, f.Bmask, f.Amask);
+    else
+      fFormat.reset();
+  }
   fShownSurface = surface;
   fShownWidth = w;
   fShownHeight = h;
@@ -128,7 +139,6 @@ void LiveWindow::Show(const Canvas& picture, const std::function<bool()>& stop) 
   if (fBoxes.empty()) return;
   const bool locked = SDL_MUSTLOCK(surface);
   if (locked && SDL_LockSurface(surface) != 0) return;
-  const int stride = static_cast<int>(static_cast<size_t>(w) * sizeof(pixel_t));
   fRects.clear();
   bool stopped = false;
   for (const PixelBox& b : fBoxes) {
@@ -141,15 +151,34 @@ void LiveWindow::Show(const Canvas& picture, const std::function<bool()>& stop) 
         break;
       }
       const int32 rows = std::min(kBandRows, b.top + b.height - top);
-      const pixel_t* source = picture.row(top) + b.left;
       if (fit) {
         fit_picture_rows(picture, h, top, rows, fFitted.get());
-        source = std::as_const(*fFitted).row(0) + b.left;
+        for (int32 i = 0; i < rows; ++i)
+          Copy(std::as_const(*fFitted).row(i) + b.left, surface, b.left, top + i, b.width);
+      } else if (whole) {
+        for (int32 i = 0; i < rows; ++i) Copy(picture.row(top + i) + b.left, surface, b.left, top + i, b.width);
+      } else {
+        // The box goes to the display whole, but only its marked runs are
+        // read and copied: the rest of it is on the surface already.
+        picture.ChangedRows(PixelBox{b.left, top, b.width, rows}, &fRuns);
+        for (size_t i = 0; i < fRuns.size(); ++i) {
+          // Scattered runs are apart in memory, out of the cache and of the
+          // processor's own prefetching: ask for the next ones early.
+          if (i + kRunsAhead < fRuns.size()) {
+            const PixelBox& next = fRuns[i + kRunsAhead];
+            const pixel_t* const ahead = picture.row(next.top) + next.left;
+            const Uint8* const target = static_cast<const Uint8*>(surface->pixels) +
+                                        static_cast<size_t>(next.top) * surface->pitch +
+                                        static_cast<size_t>(next.left) * surface->format->BytesPerPixel;
+            for (int32 k = 0; k < std::min<int32>(next.width, 64); k += 16) {
+              __builtin_prefetch(ahead + k);
+              __builtin_prefetch(target + k * surface->format->BytesPerPixel, 1);
+            }
+          }
+          const PixelBox& r = fRuns[i];
+          Copy(picture.row(r.top) + r.left, surface, r.left, r.top, r.width);
+        }
       }
-      SDL_ConvertPixels(b.width, rows, SDL_PIXELFORMAT_RGBA32, source, stride, surface->format->format,
-                        static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
-                            static_cast<size_t>(b.left) * surface->format->BytesPerPixel,
-                        surface->pitch);
       sent += rows;
     }
     if (sent > 0) fRects.push_back(SDL_Rect{b.left, b.top, b.width, sent});
@@ -159,6 +188,16 @@ void LiveWindow::Show(const Canvas& picture, const std::function<bool()>& stop) 
   if (stopped) fWholeWindow = true;
   if (locked) SDL_UnlockSurface(surface);
   if (!fRects.empty()) SDL_UpdateWindowSurfaceRects(fWindow, fRects.data(), static_cast<int>(fRects.size()));
+}
+
+void LiveWindow::Copy(const pixel_t* source, SDL_Surface* surface, int32 x, int32 y, int32 n) {
+  Uint8* const target = static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
+                        static_cast<size_t>(x) * surface->format->BytesPerPixel;
+  if (fFormat)
+    fFormat->PackRow(source, reinterpret_cast<uint32_t*>(target), n);
+  else
+    SDL_ConvertPixels(n, 1, SDL_PIXELFORMAT_RGBA32, source, n * static_cast<int>(sizeof(pixel_t)),
+                      surface->format->format, target, surface->pitch);
 }
 
 void LiveWindow::Pump(bigtime_t wait, DisplayEvents* events) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "live/LiveDisplay.h"
+#include "live/PixelFormat.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -40,6 +41,8 @@ class LiveWindow : public LiveDisplay {
 
  private:
   void Handle(const void* event, DisplayEvents* events);
+  // n pixels of a row of the picture to the surface at (x, y).
+  void Copy(const pixel_t* source, SDL_Surface* surface, int32 x, int32 y, int32 n);
 
   SDL_Window* fWindow = nullptr;
   double fRefreshRate = 60;
@@ -48,7 +51,9 @@ class LiveWindow : public LiveDisplay {
   int32 fShownWidth = 0, fShownHeight = 0;
   bool fWholeWindow = true;  // the next picture goes out whole (exposed, resized)
   std::unique_ptr<Canvas> fFitted;  // a band of rows of a picture of another size, fitted
+  std::unique_ptr<PixelFormat> fFormat;  // the surface's 32-bit pixels; none: SDL converts
   std::vector<PixelBox> fBoxes;     // what goes out; reused
+  std::vector<PixelBox> fRuns;      // what of a band of a box is copied; reused
   std::vector<SDL_Rect> fRects;
 };
 

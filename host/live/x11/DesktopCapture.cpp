@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "live/x11/XPixelFormat.h"
+#include "live/PixelFormat.h"
 
 namespace umbra {
 
@@ -24,9 +24,9 @@ constexpr int64 kBandBytes = 1 << 20;
 
 // An image of rows top .. top + rows - 1 of the screen into the canvas.
 void copy_rows(XImage& image, const Visual& visual, int top, int rows, Canvas* canvas) {
-  const XPixelFormat format(image.red_mask ? image.red_mask : visual.red_mask,
-                            image.green_mask ? image.green_mask : visual.green_mask,
-                            image.blue_mask ? image.blue_mask : visual.blue_mask);
+  const PixelFormat format(image.red_mask ? image.red_mask : visual.red_mask,
+                           image.green_mask ? image.green_mask : visual.green_mask,
+                           image.blue_mask ? image.blue_mask : visual.blue_mask);
   const int width = canvas->width();
   const bool direct = image.bits_per_pixel == 32 &&
                       image.byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
@@ -34,9 +34,9 @@ void copy_rows(XImage& image, const Visual& visual, int top, int rows, Canvas* c
     pixel_t* out = canvas->row(top + y);
     if (direct) {
       const auto* in = reinterpret_cast<const uint32_t*>(image.data + static_cast<long>(y) * image.bytes_per_line);
-      for (int x = 0; x < width; ++x) out[x] = format.FromX(in[x]);
+      for (int x = 0; x < width; ++x) out[x] = format.Unpack(in[x]);
     } else {
-      for (int x = 0; x < width; ++x) out[x] = format.FromX(XGetPixel(&image, x, y));
+      for (int x = 0; x < width; ++x) out[x] = format.Unpack(XGetPixel(&image, x, y));
     }
   }
 }

@@ -63,8 +63,8 @@ ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
     const std::vector<Monitor> monitors = list_monitors(d);
     if (const Monitor* m = monitor_at(monitors, rootX, rootY)) fRefreshRate = m->refresh;
   }
-  fFormat = std::make_unique<XPixelFormat>(attributes.visual->red_mask, attributes.visual->green_mask,
-                                           attributes.visual->blue_mask);
+  fFormat = std::make_unique<PixelFormat>(attributes.visual->red_mask, attributes.visual->green_mask,
+                                          attributes.visual->blue_mask);
   // Size changes, its end, and when what we drew was lost.
   XSelectInput(d, id, StructureNotifyMask | ExposureMask);
   fGC = XCreateGC(d, id, 0, nullptr);
@@ -122,9 +122,17 @@ bool ForeignWindow::ShowShared(const Canvas& picture, const std::function<bool()
       }
       const int32 rows = std::min(bandRows, b.top + b.height - top);
       if (fit) fit_picture_rows(picture, h, top, rows, fFitted.get());
-      for (int32 i = 0; i < rows; ++i) {
-        const pixel_t* in = (fit ? std::as_const(*fFitted).row(i) : picture.row(top + i)) + b.left;
-        fFormat->RowToX(in, fShared->row(top + i) + b.left, b.width);
+      if (fit || whole) {
+        for (int32 i = 0; i < rows; ++i) {
+          const pixel_t* in = (fit ? std::as_const(*fFitted).row(i) : picture.row(top + i)) + b.left;
+          fFormat->PackRow(in, fShared->row(top + i) + b.left, b.width);
+        }
+      } else {
+        // The shared picture holds what was shown: the box goes out whole,
+        // but only its marked runs are read and packed.
+        picture.ChangedRows(PixelBox{b.left, top, b.width, rows}, &fRuns);
+        for (const PixelBox& r : fRuns)
+          fFormat->PackRow(picture.row(r.top) + r.left, fShared->row(r.top) + r.left, r.width);
       }
       fShared->Put(fWindow, fGC, b.left, top, b.width, rows);
       sent = true;
@@ -185,7 +193,7 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
       for (int32 i = 0; i < rows; ++i) {
         const pixel_t* in = (fit ? fFitted->row(i) : picture.row(top + i)) + b.left;
         uint32_t* out = fBuffer.data() + static_cast<size_t>(i) * w + b.left;
-        fFormat->RowToX(in, out, b.width);
+        fFormat->PackRow(in, out, b.width);
       }
       XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, b.left, 0, b.left, top, static_cast<unsigned>(b.width),
                 static_cast<unsigned>(rows));

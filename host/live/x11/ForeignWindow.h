@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "live/LiveDisplay.h"
+#include "live/PixelFormat.h"
 #include "live/x11/XDisplay.h"
-#include "live/x11/XPixelFormat.h"
 #include "live/x11/XSharedImage.h"
 
 struct _XImage;
@@ -47,7 +47,7 @@ class ForeignWindow : public LiveDisplay {
   int fDepth = 24;
   void* fVisual = nullptr;
   void* fGC = nullptr;
-  std::unique_ptr<XPixelFormat> fFormat;
+  std::unique_ptr<PixelFormat> fFormat;
   std::unique_ptr<Canvas> fFitted;  // a band of a picture of another size, fitted
   std::vector<uint32_t> fBuffer;    // the X image's pixels: a band of rows
   _XImage* fImage = nullptr;
@@ -56,6 +56,7 @@ class ForeignWindow : public LiveDisplay {
   bool fGone = false;
   bool fWhole = true;              // the next picture goes out whole (exposed, resized)
   std::vector<PixelBox> fBoxes;    // what goes out; reused
+  std::vector<PixelBox> fRuns;     // the marked runs of a band of a box; reused
 };
 
 }  // namespace umbra

@@ -1,0 +1,84 @@
+// How a display's 32-bit pixel packs red, green and blue (an X visual, an
+// SDL window surface), given by their masks, so that pictures move between
+// the canvas and the display without a call for every pixel.
+#pragma once
+
+#include <cstdint>
+
+#include "Canvas.h"
+
+namespace umbra {
+
+class PixelFormat {
+ public:
+  // `opaque`: bits set in every pixel packed (an alpha channel the display
+  // reads); none by default.
+  PixelFormat(unsigned long redMask, unsigned long greenMask, unsigned long blueMask, uint32_t opaque = 0)
+      : fRed(redMask), fGreen(greenMask), fBlue(blueMask), fOpaque(opaque),
+        fBytes(fRed.Byte() && fGreen.Byte() && fBlue.Byte()) {}
+
+  // A display pixel value from a canvas pixel.
+  uint32_t Pack(pixel_t p) const {
+    const rgb_color c = unpack(p);
+    return fRed.Put(c.red) | fGreen.Put(c.green) | fBlue.Put(c.blue) | fOpaque;
+  }
+  // n pixels of a row at once: as Pack, pixel by pixel.
+  void PackRow(const pixel_t* in, uint32_t* out, int32 n) const {
+    if (!fBytes) {
+      for (int32 x = 0; x < n; ++x) out[x] = Pack(in[x]);
+      return;
+    }
+    // Whole bytes each (nearly every display): shifts alone, which the
+    // compiler does several pixels at a time.
+    const int rs = fRed.shift, gs = fGreen.shift, bs = fBlue.shift;
+    const uint32_t opaque = fOpaque;
+    for (int32 x = 0; x < n; ++x) {
+      const uint32_t p = in[x];
+      out[x] = ((p >> kRedAt) & 0xff) << rs | ((p >> kGreenAt) & 0xff) << gs | ((p >> kBlueAt) & 0xff) << bs | opaque;
+    }
+  }
+  // An opaque canvas pixel from a display pixel value.
+  pixel_t Unpack(unsigned long v) const {
+    return pack_opaque(rgb_color{fRed.Get(v), fGreen.Get(v), fBlue.Get(v), 255});
+  }
+
+ private:
+  // Where red, green and blue sit in a canvas pixel read as a number.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  static constexpr int kRedAt = 24, kGreenAt = 16, kBlueAt = 8;
+#else
+  static constexpr int kRedAt = 0, kGreenAt = 8, kBlueAt = 16;
+#endif
+
+  // One channel: where its bits sit and how many there are.
+  struct Channel {
+    explicit Channel(unsigned long mask) : mask(mask) {
+      if (mask == 0) return;
+      while (((mask >> shift) & 1) == 0) ++shift;
+      while (((mask >> (shift + bits)) & 1) != 0 && bits < 32) ++bits;
+    }
+    uint32_t Put(uint8 value) const {
+      if (bits == 0) return 0;
+      const uint32_t v = bits >= 8 ? static_cast<uint32_t>(value) << (bits - 8) : value >> (8 - bits);
+      return static_cast<uint32_t>((static_cast<unsigned long>(v) << shift) & mask);
+    }
+    uint8 Get(unsigned long pixel) const {
+      if (bits == 0) return 0;
+      const unsigned long v = (pixel & mask) >> shift;
+      if (bits >= 8) return static_cast<uint8>(v >> (bits - 8));
+      // Spread a narrow channel over the whole byte, so white stays white.
+      const unsigned long top = (1ul << bits) - 1;
+      return static_cast<uint8>(v * 255 / top);
+    }
+    bool Byte() const { return bits == 8 && shift <= 24; }
+    unsigned long mask;
+    int shift = 0;
+    int bits = 0;
+  };
+
+  Channel fRed, fGreen, fBlue;
+  uint32_t fOpaque;
+  bool fBytes;  // every channel 8 bits wide, within 32 bits
+};
+
+}  // namespace umbra
