@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "editor/ApplyButtons.h"
+
 namespace umbra {
 
 namespace {
@@ -76,13 +78,7 @@ SaverPage::SaverPage(std::filesystem::path configDir, std::vector<std::string> m
   fProblem.set_wrap(true);
   fProblem.set_xalign(0);
   append(fProblem);
-  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-  buttons->set_halign(Gtk::Align::END);
-  fReset.set_label("Reset to defaults");
-  fApply.set_label("Apply");
-  buttons->append(fReset);
-  buttons->append(fApply);
-  append(*buttons);
+  append(*apply_buttons(fReset, fApply));
   fReset.signal_clicked().connect([this] { ShowDefaults(); });
   fApply.signal_clicked().connect([this] { Apply(); });
   Load();

@@ -9,6 +9,7 @@
 
 #include "base/HostError.h"
 #include "base/ResultOutput.h"
+#include "editor/ApplyButtons.h"
 #include "editor/ControlModel.h"
 #include "editor/PreviewRun.h"
 #include "editor/SaverPage.h"
@@ -74,13 +75,7 @@ class EditorWindow : public Gtk::Window {
     fGrid.set_column_spacing(12);
     controlScroll->set_child(fGrid);
     right->append(*controlScroll);
-    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    buttons->set_halign(Gtk::Align::END);
-    fReset.set_label("Reset to defaults");
-    fApply.set_label("Apply");
-    buttons->append(fReset);
-    buttons->append(fApply);
-    right->append(*buttons);
+    right->append(*apply_buttons(fReset, fApply));
     paned->set_end_child(*right);
     std::vector<std::string> names;
     for (const ModuleFile& m : fModules) names.push_back(m.name);
