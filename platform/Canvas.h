@@ -182,19 +182,10 @@ class Canvas {
         for (uint64 i = 0; i < n; ++i) row[i] = p;
       // At most 16 columns: the tiles of its two ends are all it spans.
       uint16* const tiles = fTiles.data();
-      const uint64 top = (t >> kTileRowShift) * fTileColumns64, bottom = (b >> kTileRowShift) * fTileColumns64;
-      const uint64 left = l >> kTileColumnShift, right = rr >> kTileColumnShift;
-      // At most 9 rows span two rows of tiles: their four corners, no loop.
-      if (b - t <= 8) [[likely]] {
-        tiles[top + left] = 1;
-        tiles[top + right] = 1;
-        tiles[bottom + left] = 1;
-        tiles[bottom + right] = 1;
-        return;
-      }
-      for (uint64 at = top; at <= bottom; at += fTileColumns64) {
-        tiles[at + left] = 1;
-        tiles[at + right] = 1;
+      for (uint64 at = (t >> kTileRowShift) * fTileColumns64, end = (b >> kTileRowShift) * fTileColumns64;
+           at <= end; at += fTileColumns64) {
+        tiles[at + (l >> kTileColumnShift)] = 1;
+        tiles[at + (rr >> kTileColumnShift)] = 1;
       }
       return;
     }
