@@ -177,28 +177,40 @@ bool clip_segment(double& ax, double& ay, double& bx, double& by, double x0, dou
 // coordinate a0 + sa * i and minor coordinate b0 + floor((2 i db + n) / 2n):
 // the exact minor coordinate rounded half up. The rule depends only on the
 // exact point, so a line and its reverse set the same pixels.
-template <bool kMinorUp>
+//
+// kRunMarks: the line moves along rows (x major) in runs of fewer than 64
+// pixels, so each run spans at most two segments and marking its first and
+// last pixel marks all it spans, at two stores a row instead of one a pixel.
+template <bool kMinorUp, bool kRunMarks>
 void walk_line(pixel_t* pixels, uint16* marks, int shift, int64 start, int64 count, int64 majorStep,
                int64 minorStep, int64 r, int64 twoDb, int64 twoN, pixel_t p) {
   int64 at = start;
-  for (int64 i = 0; i < count; ++i) {
+  if constexpr (kRunMarks) marks[at >> shift] = 1;
+  // The last step apart: after it `at` may lie past the canvas, and the
+  // first pixel of the next run is marked before the run is drawn.
+  for (int64 i = 0; i + 1 < count; ++i) {
     pixels[at] = p;
-    marks[at >> shift] = 1;
+    if constexpr (!kRunMarks) marks[at >> shift] = 1;
     at += majorStep;
     r += twoDb;
     if constexpr (kMinorUp) {
       if (r >= twoN) {
         r -= twoN;
+        if constexpr (kRunMarks) marks[(at - majorStep) >> shift] = 1;
         at += minorStep;
+        if constexpr (kRunMarks) marks[at >> shift] = 1;
       }
     } else {
       if (r < 0) {
         r += twoN;
+        if constexpr (kRunMarks) marks[(at - majorStep) >> shift] = 1;
         at -= minorStep;
+        if constexpr (kRunMarks) marks[at >> shift] = 1;
       }
     }
-    // The last step may leave `at` one step past the canvas; it is not used.
   }
+  pixels[at] = p;
+  marks[at >> shift] = 1;
 }
 
 // A view of a raster for the scaled copies.
@@ -712,11 +724,24 @@ void Canvas::StrokeLineSlow(BPoint a, BPoint b, pixel_t p) {
   const int64 q = ilo == 0 ? 0 : floor_div(num, twoN);
   const int64 r = num - q * twoN;
   const int64 start = (a0 + sa * ilo) * aStep + (b0 + q) * bStep;
-  if (db > 0)
-    walk_line<true>(px, fMarks.data(), kSegmentShift, start, ihi - ilo + 1, sa * aStep, bStep, r, 2 * db, twoN, p);
-  else
-    walk_line<false>(px, fMarks.data(), kSegmentShift, start, ihi - ilo + 1, sa * aStep, bStep, r, 2 * db, twoN,
-                     p);
+  // Along rows, runs of 2 to 33 pixels: mark the ends of each run. Steeper
+  // lines change row (and segment) at nearly every step, flatter ones may
+  // run past a whole segment; those mark every pixel.
+  const int64 m = std::llabs(db);
+  const bool runMarks = xMajor && 2 * m < n && n <= 32 * m;
+  uint16* const marks = fMarks.data();
+  const int64 count = ihi - ilo + 1;
+  if (db > 0) {
+    if (runMarks)
+      walk_line<true, true>(px, marks, kSegmentShift, start, count, sa * aStep, bStep, r, 2 * db, twoN, p);
+    else
+      walk_line<true, false>(px, marks, kSegmentShift, start, count, sa * aStep, bStep, r, 2 * db, twoN, p);
+  } else {
+    if (runMarks)
+      walk_line<false, true>(px, marks, kSegmentShift, start, count, sa * aStep, bStep, r, 2 * db, twoN, p);
+    else
+      walk_line<false, false>(px, marks, kSegmentShift, start, count, sa * aStep, bStep, r, 2 * db, twoN, p);
+  }
 }
 
 void Canvas::FillPolygon(const BPoint* points, int32 count, pixel_t p) {
