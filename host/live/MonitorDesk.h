@@ -27,6 +27,10 @@ class MonitorDesk {
   virtual void Retitle(unsigned long window, const std::string& title) = 0;
   // The window goes at once.
   virtual void Uncover(unsigned long window) = 0;
+  // Lets go of the keyboard and the pointer for good: the run is ending,
+  // and whoever comes next (the desktop, the saver's black cover) hears
+  // the input at once, not after the modules' processes have ended.
+  virtual void Release() = 0;
   // Takes the events that have arrived, first waiting up to `wait` µs for
   // one.
   virtual void Pump(bigtime_t wait, DeskEvents* events) = 0;

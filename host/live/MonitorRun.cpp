@@ -180,6 +180,7 @@ void MonitorRun::Finish() {
     }
   }
   fSlots.clear();
+  fSetup.desk->Release();
   const bigtime_t until = LiveClock::Now() + kStopGrace;
   for (;;) {
     bool running = false;

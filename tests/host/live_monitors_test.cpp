@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <set>
 
@@ -101,6 +102,45 @@ class LiveMonitors : public LiveTest {
 auto two_probes = [](const std::vector<ShownWindow>& shown) {
   return shown.size() == 2 && shown[0].name == "Probe" && shown[1].name == "Probe";
 };
+
+// The processes a process started, from any of its threads, as the
+// kernel lists them.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> found;
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : fs::directory_iterator(tasks)) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t child; in >> child;) found.push_back(child);
+  }
+  return found;
+}
+
+// Whatever takes over when a run ends (the saver's black cover, the
+// desktop) hears the input at once, not once the modules' processes have
+// ended: a process slow to end kept the run's grab of the pointer, and the
+// saver's black screen stayed on after the pointer moved.
+TEST_F(LiveMonitors, TheRunLetsGoOfTheInputWhileItsModulesEnd) {
+  UmbraProcess umbra({"run", "Probe", "--fullscreen", "--fade", "0"}, Env());
+  ASSERT_TRUE(WaitForWindows(two_probes, 4s));
+  // Each window's process starts right after its window.
+  std::vector<pid_t> modules;
+  const auto started = SteadyClock::now() + 4s;
+  while ((modules = children_of(umbra.Pid())).size() < 2 && SteadyClock::now() < started)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(modules.size(), 2u);
+  // Stopped, they cannot end until the run gives up waiting for them.
+  for (pid_t m : modules) ASSERT_EQ(kill(m, SIGSTOP), 0);
+  ASSERT_EQ(xdotool(fX->Name(), {"key", "x"}), 0);
+  ASSERT_TRUE(WaitForWindows([](const std::vector<ShownWindow>& shown) { return shown.empty(); }, 2s));
+  EXPECT_FALSE(umbra.Wait(0ms)) << "the run should still be waiting for its modules";
+  bool free = false;
+  const auto until = SteadyClock::now() + 500ms;
+  while (!(free = pointer_can_be_grabbed(fX->display())) && SteadyClock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(free) << "the ending run still holds the pointer";
+  for (pid_t m : modules) kill(m, SIGCONT);
+  EXPECT_TRUE(umbra.Wait(10s));
+}
 
 TEST_F(LiveMonitors, MonitorsListsThemAndAFullScreenRunCoversEachWithItsOwnModule) {
   const Outcome listed = run_umbra({"monitors"}, Env());

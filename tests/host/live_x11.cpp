@@ -369,4 +369,12 @@ WindowPicture screen_region(Display* d, int x, int y, int width, int height) {
   return picture;
 }
 
+bool pointer_can_be_grabbed(Display* display) {
+  const int grabbed = XGrabPointer(display, DefaultRootWindow(display), False, PointerMotionMask, GrabModeAsync,
+                                   GrabModeAsync, None, None, CurrentTime);
+  if (grabbed == GrabSuccess) XUngrabPointer(display, CurrentTime);
+  XSync(display, False);
+  return grabbed == GrabSuccess;
+}
+
 }  // namespace umbra::test

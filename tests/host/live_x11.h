@@ -67,6 +67,7 @@ class UmbraProcess {
   UmbraProcess& operator=(const UmbraProcess&) = delete;
 
   void Signal(int signal);
+  pid_t Pid() const { return fPid; }
   // The outcome once the program ended, or nothing when it still runs after
   // `timeout` (it is then left running).
   std::optional<Outcome> Wait(std::chrono::milliseconds timeout);
@@ -84,6 +85,10 @@ class UmbraProcess {
   Outcome fOutcome;
   bool fDone = false;
 };
+
+// Whether this client can take the pointer now, as a program taking over
+// the screen would (it lets go of it again at once).
+bool pointer_can_be_grabbed(_XDisplay* display);
 
 // Runs xdotool with these arguments on the display; its exit status.
 int xdotool(const std::string& display, const std::vector<std::string>& args);

@@ -93,9 +93,19 @@ void XMonitorDesk::Uncover(unsigned long window) {
   XFlush(fDisplay.get());
 }
 
+void XMonitorDesk::Release() {
+  Display* d = fDisplay.get();
+  fReleased = true;
+  if (fPointer) XUngrabPointer(d, CurrentTime);
+  if (fKeyboard) XUngrabKeyboard(d, CurrentTime);
+  fPointer = fKeyboard = false;
+  XFlush(d);
+}
+
 void XMonitorDesk::Grab() {
   // Whoever holds them now (a menu, the saver service's black cover) lets
   // go soon: asked again at every look until they are ours.
+  if (fReleased) return;
   Display* d = fDisplay.get();
   const Window root = DefaultRootWindow(d);
   if (!fKeyboard)
@@ -107,7 +117,7 @@ void XMonitorDesk::Grab() {
 
 void XMonitorDesk::Pump(bigtime_t wait, DeskEvents* events) {
   Display* d = fDisplay.get();
-  if (!fKeyboard || !fPointer) Grab();
+  if (!fReleased && (!fKeyboard || !fPointer)) Grab();
   if (XPending(d) == 0 && wait > 0) {
     pollfd fd{ConnectionNumber(d), POLLIN, 0};
     const timespec ts{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};

@@ -24,6 +24,7 @@ class XMonitorDesk : public MonitorDesk {
   unsigned long Cover(const Monitor& monitor, const std::string& title) override;
   void Retitle(unsigned long window, const std::string& title) override;
   void Uncover(unsigned long window) override;
+  void Release() override;
   void Pump(bigtime_t wait, DeskEvents* events) override;
 
  private:
@@ -34,6 +35,7 @@ class XMonitorDesk : public MonitorDesk {
   unsigned long fBlankCursor = 0;
   std::vector<unsigned long> fWindows;
   bool fKeyboard = false, fPointer = false;  // taken
+  bool fReleased = false;                    // given back for good
   bool fHavePointer = false;
   int fPointerX = 0, fPointerY = 0;
 };
