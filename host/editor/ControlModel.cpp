@@ -15,11 +15,11 @@ const char* control_kind_name(ControlKind kind) {
   return "";
 }
 
-std::vector<ControlSpec> control_model(const SettingsDescription& description) {
-  std::vector<ControlSpec> model;
+std::vector<ControlPlan> control_model(const SettingsDescription& description) {
+  std::vector<ControlPlan> model;
   for (const KeyDescription& key : description.keys) {
     if (!key.used) continue;  // saved, never read: nothing to set
-    ControlSpec c;
+    ControlPlan c;
     c.key = &key;
     if (key.type == "bool") {
       c.kind = ControlKind::kSwitch;

@@ -12,7 +12,7 @@ namespace umbra {
 
 enum class ControlKind { kSwitch, kColour, kChoice, kNumber };
 
-struct ControlSpec {
+struct ControlPlan {
   const KeyDescription* key = nullptr;  // into the description given
   ControlKind kind = ControlKind::kNumber;
   // kNumber: the spin button's bounds, step and decimals; the key's range
@@ -29,6 +29,6 @@ const char* control_kind_name(ControlKind kind);
 
 // One control per key the module reads, in the description's order; keys it
 // never reads, and raw data, get none.
-std::vector<ControlSpec> control_model(const SettingsDescription& description);
+std::vector<ControlPlan> control_model(const SettingsDescription& description);
 
 }  // namespace umbra

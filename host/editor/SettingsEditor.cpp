@@ -163,12 +163,12 @@ class EditorWindow : public Gtk::Window {
 
   void BuildControls() {
     int row = 0;
-    for (const ControlSpec& spec : control_model(fDescription)) {
-      const KeyDescription& key = *spec.key;
+    for (const ControlPlan& plan : control_model(fDescription)) {
+      const KeyDescription& key = *plan.key;
       Control c;
       c.key = &key;
-      c.kind = control_kind_name(spec.kind);
-      switch (spec.kind) {
+      c.kind = control_kind_name(plan.kind);
+      switch (plan.kind) {
         case ControlKind::kSwitch: {
           auto* s = Gtk::make_managed<Gtk::Switch>();
           c.widget = s;
@@ -207,8 +207,8 @@ class EditorWindow : public Gtk::Window {
         }
         case ControlKind::kNumber: {
           auto* s = Gtk::make_managed<Gtk::SpinButton>(
-              Gtk::Adjustment::create(spec.low, spec.low, spec.high, spec.step, spec.step * 10), spec.step,
-              static_cast<guint>(spec.digits));
+              Gtk::Adjustment::create(plan.low, plan.low, plan.high, plan.step, plan.step * 10), plan.step,
+              static_cast<guint>(plan.digits));
           s->set_numeric(false);
           c.widget = s;
           c.set = [s](const std::string& v) {
@@ -240,7 +240,7 @@ class EditorWindow : public Gtk::Window {
       gtk_accessible_update_property(GTK_ACCESSIBLE(c.widget->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, key.name.c_str(), -1);
       fGrid.attach(*label, 0, row);
       fGrid.attach(*c.widget, 1, row);
-      auto* unit = Gtk::make_managed<Gtk::Label>(spec.note);
+      auto* unit = Gtk::make_managed<Gtk::Label>(plan.note);
       unit->set_xalign(0);
       fGrid.attach(*unit, 2, row);
       fControls.push_back(std::move(c));

@@ -86,7 +86,7 @@ TEST(SettingsAgreement, DescribeManualAndEditorSayWhatTheDescriptionSays) {
     ASSERT_EQ(blocks.size(), d.keys.size()) << r.out;
     ASSERT_EQ(entries.size(), d.keys.size());
 
-    const std::vector<ControlSpec> controls = control_model(d);
+    const std::vector<ControlPlan> controls = control_model(d);
     size_t control = 0;
     for (size_t i = 0; i < d.keys.size(); ++i) {
       const KeyDescription& key = d.keys[i];
@@ -126,7 +126,7 @@ TEST(SettingsAgreement, DescribeManualAndEditorSayWhatTheDescriptionSays) {
       // type and choices ask for, bounded by its range.
       if (!key.used) continue;
       ASSERT_LT(control, controls.size());
-      const ControlSpec& c = controls[control++];
+      const ControlPlan& c = controls[control++];
       EXPECT_EQ(c.key, &key);
       const char* kind = key.type == "bool"    ? "switch"
                          : key.type == "color" ? "colour"
