@@ -3,7 +3,10 @@
 // the canvas and the display without a call for every pixel.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Canvas.h"
 
@@ -35,6 +38,31 @@ class PixelFormat {
     for (int32 x = 0; x < n; ++x) {
       const uint32_t p = in[x];
       out[x] = ((p >> kRedAt) & 0xff) << rs | ((p >> kGreenAt) & 0xff) << gs | ((p >> kBlueAt) & 0xff) << bs | opaque;
+    }
+  }
+  // Runs of `picture` (each one row high, as Canvas::ChangedRows gives
+  // them) packed to the same places of a display picture of 32-bit pixels
+  // `pitch` bytes a row. Scattered runs lie apart in memory, out of the
+  // cache and of the processor's own prefetching: the pixels of the runs a
+  // few ahead are asked for early, on both sides.
+  void PackRuns(const Canvas& picture, const std::vector<PixelBox>& runs, uint8_t* target, size_t pitch) const {
+    constexpr size_t kAhead = 4;
+    const auto at = [&](const PixelBox& r) {
+      return reinterpret_cast<uint32_t*>(target + static_cast<size_t>(r.top) * pitch) + r.left;
+    };
+    for (size_t i = 0, n = runs.size(); i < n; ++i) {
+      if (i + kAhead < n) {
+        const PixelBox& next = runs[i + kAhead];
+        const pixel_t* const from = picture.row(next.top) + next.left;
+        uint32_t* const to = at(next);
+        // A cache line holds 16 pixels; runs of more stream on their own.
+        for (int32 k = 0; k < std::min<int32>(next.width, 64); k += 16) {
+          __builtin_prefetch(from + k);
+          __builtin_prefetch(to + k, 1);
+        }
+      }
+      const PixelBox& r = runs[i];
+      PackRow(picture.row(r.top) + r.left, at(r), r.width);
     }
   }
   // An opaque canvas pixel from a display pixel value.

@@ -19,8 +19,6 @@ namespace {
 constexpr int32 kBandRows = 8;
 // More rectangles than this go out coarser (see Canvas::ChangedBoxes).
 constexpr size_t kMaxRects = 512;
-// How many runs ahead of the copy their pixels are fetched.
-constexpr size_t kRunsAhead = 4;
 
 void sleep_usecs(bigtime_t usecs) {
   timespec ts{static_cast<time_t>(usecs / 1000000), static_cast<long>(usecs % 1000000) * 1000};
@@ -161,22 +159,10 @@ void LiveWindow::Show(const Canvas& picture, const std::function<bool()>& stop) 
         // The box goes to the display whole, but only its marked runs are
         // read and copied: the rest of it is on the surface already.
         picture.ChangedRows(PixelBox{b.left, top, b.width, rows}, &fRuns);
-        for (size_t i = 0; i < fRuns.size(); ++i) {
-          // Scattered runs are apart in memory, out of the cache and of the
-          // processor's own prefetching: ask for the next ones early.
-          if (i + kRunsAhead < fRuns.size()) {
-            const PixelBox& next = fRuns[i + kRunsAhead];
-            const pixel_t* const ahead = picture.row(next.top) + next.left;
-            const Uint8* const target = static_cast<const Uint8*>(surface->pixels) +
-                                        static_cast<size_t>(next.top) * surface->pitch +
-                                        static_cast<size_t>(next.left) * surface->format->BytesPerPixel;
-            for (int32 k = 0; k < std::min<int32>(next.width, 64); k += 16) {
-              __builtin_prefetch(ahead + k);
-              __builtin_prefetch(target + k * surface->format->BytesPerPixel, 1);
-            }
-          }
-          const PixelBox& r = fRuns[i];
-          Copy(picture.row(r.top) + r.left, surface, r.left, r.top, r.width);
+        if (fFormat) {
+          fFormat->PackRuns(picture, fRuns, static_cast<uint8_t*>(surface->pixels), static_cast<size_t>(surface->pitch));
+        } else {
+          for (const PixelBox& r : fRuns) Copy(picture.row(r.top) + r.left, surface, r.left, r.top, r.width);
         }
       }
       sent += rows;

@@ -131,8 +131,8 @@ bool ForeignWindow::ShowShared(const Canvas& picture, const std::function<bool()
         // The shared picture holds what was shown: the box goes out whole,
         // but only its marked runs are read and packed.
         picture.ChangedRows(PixelBox{b.left, top, b.width, rows}, &fRuns);
-        for (const PixelBox& r : fRuns)
-          fFormat->PackRow(picture.row(r.top) + r.left, fShared->row(r.top) + r.left, r.width);
+        fFormat->PackRuns(picture, fRuns, reinterpret_cast<uint8_t*>(fShared->row(0)),
+                          static_cast<size_t>(w) * sizeof(uint32_t));
       }
       fShared->Put(fWindow, fGC, b.left, top, b.width, rows);
       sent = true;
