@@ -189,8 +189,10 @@ void RealTimeRun::Present() {
   // The display sends what the canvas marked since the last time; the
   // marks then start afresh.
   fSetup.display->Show(shown, [this] { return Interrupted(); });
+  // Once each: a canvas counts its clears (a whole fill's record of what
+  // was written since lasts so many), and each clear passes its marks.
   shown.ClearChanges();
-  view.ClearChanges();
+  if (&shown != &view) view.ClearChanges();
 }
 
 bool RealTimeRun::Interrupted() {
