@@ -353,6 +353,31 @@ void Canvas::MarkBox(int64 l, int64 t, int64 r, int64 b) {
 
 namespace {
 
+// Whether any of the n marks from `m` on is set. Marks are few and far
+// between: the scan over a whole view's marks at every presentation is
+// 64 bytes a step.
+bool any_marked(const uint16* m, int64 n) {
+  int64 i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint64 w[8];
+    std::memcpy(w, m + i, sizeof w);
+    if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0) return true;
+  }
+  uint16 rest = 0;
+  for (; i < n; ++i) rest |= m[i];
+  return rest != 0;
+}
+
+// The first set mark of m[from .. to), or `to`.
+int64 next_marked(const uint16* m, int64 from, int64 to) {
+  for (;;) {
+    while (from + 32 <= to && !any_marked(m + from, 32)) from += 32;
+    for (const int64 stop = std::min(from + 32, to); from < stop; ++from)
+      if (m[from] != 0) return from;
+    if (from >= to) return to;
+  }
+}
+
 // into |= from, element by element; from is left zero.
 void move_marks(std::vector<uint16>& from, std::vector<uint16>& into) {
   if (from.empty()) return;
@@ -433,7 +458,8 @@ void Canvas::FillSince(pixel_t p) {
   const int64 segments = static_cast<int64>(fMarks.size());
   for (int64 s = 0; s < segments;) {
     if (fMarks[s] == 0 && (!since || fSinceMarks[s] == 0)) {
-      ++s;
+      const int64 next = next_marked(fMarks.data(), s + 1, segments);
+      s = since ? std::min(next, next_marked(fSinceMarks.data(), s + 1, next)) : next;
       continue;
     }
     int64 e = s + 1;
@@ -486,21 +512,17 @@ void Canvas::ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const {
     const int64 begin = top * w, end = bottom * w;  // the band's pixels
     bool any = false;
     const uint16* const boxTiles = allTiles + (top >> kTileRowShift) * static_cast<int64>(fTileColumns64);
+    // Most bands of a view hold no mark at all.
+    const int64 firstSegment = begin >> kSegmentShift, lastSegment = (end - 1) >> kSegmentShift;
+    if (!any_marked(boxTiles, tiles) && !any_marked(marks + firstSegment, lastSegment - firstSegment + 1)) {
+      openCount = 0;
+      continue;
+    }
     for (int64 i = 0; i < tiles; ++i) {
       tile[i] = boxTiles[i] != 0;
       any |= boxTiles[i] != 0;
     }
-    for (int64 s = begin >> kSegmentShift, last = (end - 1) >> kSegmentShift; s <= last; ++s) {
-      // Four marks at a time past unmarked stretches.
-      if ((s & 3) == 0 && s + 3 <= last) {
-        uint64 four;
-        std::memcpy(&four, marks + s, sizeof four);
-        if (four == 0) {
-          s += 3;
-          continue;
-        }
-      }
-      if (marks[s] == 0) continue;
+    for (int64 s = firstSegment; (s = next_marked(marks, s, lastSegment + 1)) <= lastSegment; ++s) {
       any = true;
       const int64 a = std::max(s * segment, begin), z = std::min(s * segment + segment, end) - 1;
       const int64 ya = a / w, yz = z / w, xa = a - ya * w, xz = z - yz * w;

@@ -115,6 +115,40 @@ TEST(CanvasChanges, EveryOperationIsCoveredByItsMarks) {
   }
 }
 
+// The search for marks passes unmarked stretches many marks a step: a
+// single pixel at either end of a step, of a band of rows or of the view
+// is still found, alone and beside another.
+TEST(CanvasChanges, ALonePixelIsFoundWhereverTheSearchSteps) {
+  // 1000 columns: the steps of 32 marks (2048 pixels) fall mid-row.
+  constexpr int32 kWidth = 1000, kHeight = 40;
+  const pixel_t ink = pack_opaque(rgb_color{1, 2, 3, 255});
+  std::vector<int64> offsets = {0, kWidth * kHeight - 1, 7 * kWidth + kWidth - 1, 8 * kWidth, 39 * kWidth};
+  for (int64 step : {1, 2, 5, 9, 18}) {
+    offsets.push_back(step * 2048 - 1);
+    offsets.push_back(step * 2048);
+    offsets.push_back(step * 2048 + 63);
+  }
+  for (const int64 o : offsets) {
+    for (const int64 other : {int64{-1}, int64{kWidth * kHeight / 2}}) {
+      SCOPED_TRACE("pixel " + std::to_string(o) + " and " + std::to_string(other));
+      Canvas canvas(kWidth, kHeight);
+      test::ChangeWitness witness(&canvas);
+      witness.Look();
+      const auto put = [&](int64 at) {
+        const float x = static_cast<float>(at % kWidth), y = static_cast<float>(at / kWidth);
+        canvas.StrokeLine(BPoint(x, y), BPoint(x, y), ink);
+      };
+      put(o);
+      if (other >= 0) put(other);
+      std::vector<PixelBox> boxes;
+      canvas.ChangedBoxes(&boxes, 100);
+      EXPECT_FALSE(boxes.empty());
+      witness.Look();
+      EXPECT_EQ(witness.Missed(), 0) << witness.FirstMiss();
+    }
+  }
+}
+
 // The witness itself catches a write the marks do not cover: one through
 // a pointer kept past ClearChanges, which the canvas's contract forbids.
 TEST(CanvasChanges, AnUnmarkedWriteIsFound) {
