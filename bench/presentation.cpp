@@ -1,0 +1,222 @@
+// What a live run does with each picture besides drawing it, without the
+// display: every module of the build's module folder, default settings,
+// seed 1, on the virtual clock at 1920 x 1080 and 3840 x 2160; after the
+// Draws of each 1/60 s of virtual time, the picture is presented as a
+// monitor's window presents it into its shared memory: the changed boxes
+// (at most 256), the marked runs of each band of rows of a box packed into
+// a picture of the display's size, and the marks cleared.
+//
+// Timed is the thread's CPU time of that presentation alone, over the first
+// 10 s of virtual time; reported per picture and as a share of one core at
+// 60 pictures a second (what the live table sets beside the module's own
+// Draw work).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+#include "Message.h"
+#include "live/PixelFormat.h"
+#include "plugin/ModuleInstance.h"
+#include "plugin/Plugin.h"
+#include "run/OfflineRun.h"
+
+namespace {
+
+constexpr bigtime_t kVirtualSpan = 10000000;  // 10 s
+constexpr bigtime_t kPictureInterval = 1000000 / 60;
+constexpr uint32 kSeed = 1;
+// As the monitors' windows send them.
+constexpr size_t kMaxBoxes = 256;
+constexpr int64 kBandBytes = 1 << 20;
+
+// Fringe prints a line per Draw.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    fSaved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(fSaved, 1);
+    close(fSaved);
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+ private:
+  int fSaved;
+};
+
+double thread_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The monitor window's side of a picture: its shared picture, the format of
+// a 24-bit TrueColor visual, and the lists it reuses.
+class Presenter {
+ public:
+  Presenter(int32 w, int32 h)
+      : fWidth(w), fHeight(h), fShared(static_cast<size_t>(w) * h), fFormat(0xff0000, 0xff00, 0xff) {}
+
+  void Present(umbra::Canvas& picture) {
+    const int32 bandRows = std::clamp<int32>(static_cast<int32>(kBandBytes / (int64{fWidth} * 4)), 1, fHeight);
+    picture.ChangedBoxes(&fBoxes, kMaxBoxes);
+    for (const umbra::PixelBox& b : fBoxes) {
+      fPixelsSent += int64{b.width} * b.height;
+      for (int32 top = b.top; top < b.top + b.height; top += bandRows) {
+        const int32 rows = std::min(bandRows, b.top + b.height - top);
+        picture.ChangedRows(umbra::PixelBox{b.left, top, b.width, rows}, &fRuns);
+        fFormat.PackRuns(picture, fRuns, reinterpret_cast<uint8_t*>(fShared.data()),
+                         static_cast<size_t>(fWidth) * sizeof(uint32_t));
+        for (const umbra::PixelBox& r : fRuns) fPixelsPacked += r.width;
+      }
+    }
+    fBoxCount += static_cast<int64>(fBoxes.size());
+    picture.ClearChanges();
+  }
+
+  int64 boxes() const { return fBoxCount; }
+  int64 packed() const { return fPixelsPacked; }
+  int64 sent() const { return fPixelsSent; }
+
+ private:
+  int32 fWidth, fHeight;
+  std::vector<uint32_t> fShared;
+  umbra::PixelFormat fFormat;
+  std::vector<umbra::PixelBox> fBoxes, fRuns;
+  int64 fBoxCount = 0, fPixelsPacked = 0, fPixelsSent = 0;
+};
+
+struct Case {
+  std::unique_ptr<umbra::Plugin> plugin;  // shared by a module's cases
+  umbra::Plugin* module = nullptr;
+  int32 width = 0, height = 0;
+};
+
+void run_case(benchmark::State& state, const Case& c) {
+  QuietStdout quiet;
+  for (auto _ : state) {
+    umbra::OfflineRunSetup setup;
+    setup.size.width = c.width;
+    setup.size.height = c.height;
+    setup.seed = kSeed;
+    umbra::OfflineRun run(setup);
+    umbra::ModuleInstance instance(*c.module, BMessage(), kSeed);
+    Presenter presenter(c.width, c.height);
+    umbra::Canvas& canvas = run.view().canvas();
+    double spent = 0;
+    int64 pictures = 0;
+    bigtime_t nextPicture = 0;
+    bool before = true;  // more() is asked twice for each Draw
+    run.Run(instance.saver(), [&](int32) {
+      if (before) {
+        before = false;
+        return run.clock().Now() < kVirtualSpan;
+      }
+      before = true;
+      // The Draws due by a picture's time are drawn before it goes out.
+      if (run.clock().Now() >= nextPicture) {
+        const double start = thread_seconds();
+        presenter.Present(canvas);
+        spent += thread_seconds() - start;
+        ++pictures;
+        nextPicture += kPictureInterval * ((run.clock().Now() - nextPicture) / kPictureInterval + 1);
+      }
+      return true;
+    });
+    run.Stop(instance.saver());
+    state.SetIterationTime(spent);
+    const double perPicture = pictures > 0 ? spent / static_cast<double>(pictures) : 0;
+    state.counters["pictures"] = static_cast<double>(pictures);
+    state.counters["us_per_picture"] = 1e6 * perPicture;
+    state.counters["core_%"] = 100 * spent / (static_cast<double>(kVirtualSpan) / 1e6);
+    state.counters["boxes_per_picture"] = pictures > 0 ? static_cast<double>(presenter.boxes()) / pictures : 0;
+    state.counters["px_packed_per_picture"] = pictures > 0 ? static_cast<double>(presenter.packed()) / pictures : 0;
+    state.counters["px_sent_per_picture"] = pictures > 0 ? static_cast<double>(presenter.sent()) / pictures : 0;
+  }
+}
+
+// Finding what changed alone, at 3840 x 2160: the boxes of a view where
+// `range(0)` single pixels were written since the marks were last cleared
+// (scattered as Chaosgame's or a worm's), and the clearing.
+void BM_FindChanges(benchmark::State& state) {
+  constexpr int32 kWidth = 3840, kHeight = 2160;
+  umbra::Canvas canvas(kWidth, kHeight);
+  std::vector<BPoint> points;
+  uint32 seed = kSeed;
+  for (int64 i = 0; i < state.range(0); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float x = static_cast<float>(seed >> 8 & 0xfff) * kWidth / 4096.0f;
+    seed = seed * 1664525u + 1013904223u;
+    const float y = static_cast<float>(seed >> 8 & 0xfff) * kHeight / 4096.0f;
+    points.push_back(BPoint(x, y));
+  }
+  std::vector<umbra::PixelBox> boxes;
+  canvas.ClearChanges();
+  for (auto _ : state) {
+    for (const BPoint& p : points) canvas.StrokeLine(p, p, 0xffffffffu);
+    canvas.ChangedBoxes(&boxes, kMaxBoxes);
+    canvas.ClearChanges();
+    benchmark::DoNotOptimize(boxes.data());
+  }
+}
+BENCHMARK(BM_FindChanges)->Arg(0)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(UMBRA_BUILD_MODULE_DIR))
+    if (entry.path().extension() == ".so") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+
+  std::vector<std::unique_ptr<Case>> cases;
+  for (const auto& file : files) {
+    std::unique_ptr<umbra::Plugin> plugin;
+    try {
+      plugin = umbra::Plugin::Load(file, file.stem().string());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      continue;
+    }
+    umbra::Plugin* module = plugin.get();
+    for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+      auto c = std::make_unique<Case>();
+      if (plugin) c->plugin = std::move(plugin);
+      c->module = module;
+      c->width = w;
+      c->height = h;
+      const std::string name = module->name() + "/" + std::to_string(w) + "x" + std::to_string(h);
+      Case* raw = c.get();
+      cases.push_back(std::move(c));
+      benchmark::RegisterBenchmark(name.c_str(), [raw](benchmark::State& st) { run_case(st, *raw); })
+          ->UseManualTime()
+          ->Iterations(1)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The plug-ins stay loaded to the end: their code ran the cases.
+  return 0;
+}
