@@ -125,6 +125,7 @@ void run_case(benchmark::State& state, const Case& c) {
     int64 pictures = 0;
     bigtime_t nextPicture = 0;
     bool before = true;  // more() is asked twice for each Draw
+    const double runStart = thread_seconds();
     run.Run(instance.saver(), [&](int32) {
       if (before) {
         before = false;
@@ -141,8 +142,12 @@ void run_case(benchmark::State& state, const Case& c) {
       }
       return true;
     });
+    const double all = thread_seconds() - runStart;
     run.Stop(instance.saver());
     state.SetIterationTime(spent);
+    // The rest of the run's time: the module's start and Draws, beside
+    // the presentations as on screen.
+    state.counters["draws_core_%"] = 100 * (all - spent) / (static_cast<double>(kVirtualSpan) / 1e6);
     const double perPicture = pictures > 0 ? spent / static_cast<double>(pictures) : 0;
     state.counters["pictures"] = static_cast<double>(pictures);
     state.counters["us_per_picture"] = 1e6 * perPicture;
