@@ -9,7 +9,10 @@
 // Timed is the thread's CPU time of that presentation alone, over the first
 // 10 s of virtual time; reported per picture and as a share of one core at
 // 60 pictures a second (what the live table sets beside the module's own
-// Draw work).
+// Draw work). The rest of the run's CPU time is the module's Draws among
+// the presentations, as they are on screen.
+//
+// With --table=FILE the medians also go to FILE as a Markdown table.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -30,6 +33,7 @@
 #include "plugin/ModuleInstance.h"
 #include "plugin/Plugin.h"
 #include "run/OfflineRun.h"
+#include "median_table.h"
 
 namespace {
 
@@ -184,9 +188,32 @@ void BM_FindChanges(benchmark::State& state) {
 }
 BENCHMARK(BM_FindChanges)->Arg(0)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+void write_table(std::FILE* out, const std::vector<std::unique_ptr<Case>>& cases,
+                 const umbra::bench::MedianReporter& medians) {
+  using umbra::bench::format_seconds;
+  std::fprintf(out,
+               "| module | view | pictures in 10 s | per picture | presenting: share of a core | boxes per picture | "
+               "pixels packed per picture | its Draws: share of a core |\n");
+  std::fprintf(out, "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+  for (const auto& c : cases) {
+    const std::string name = c->module->name() + "/" + std::to_string(c->width) + "x" + std::to_string(c->height);
+    const umbra::bench::Median* m = medians.Find(name);
+    if (!m) continue;
+    const auto counter = [&](const char* key) {
+      const auto it = m->counters.find(key);
+      return it == m->counters.end() ? 0.0 : static_cast<double>(it->second);
+    };
+    std::fprintf(out, "| %s | %d x %d | %.0f | %s | %.2f %% | %.1f | %.0f | %.2f %% |\n", c->module->name().c_str(),
+                 c->width, c->height, counter("pictures"), format_seconds(counter("us_per_picture") * 1e-6).c_str(),
+                 counter("core_%"), counter("boxes_per_picture"), counter("px_packed_per_picture"),
+                 counter("draws_core_%"));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string tableFile = umbra::bench::take_table_argument(&argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -220,8 +247,15 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMicrosecond);
     }
   }
-  benchmark::RunSpecifiedBenchmarks();
+  umbra::bench::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+
+  std::FILE* out = umbra::bench::open_table(tableFile);
+  if (!out) return 1;
+  if (out == stdout) std::fprintf(out, "\n");
+  write_table(out, cases, reporter);
+  if (out != stdout) std::fclose(out);
   // The plug-ins stay loaded to the end: their code ran the cases.
   return 0;
 }
