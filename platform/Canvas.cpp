@@ -456,17 +456,17 @@ void Canvas::FillSince(pixel_t p) {
   const int64 size = static_cast<int64>(fPixels.size());
   const bool since = !fSinceMarks.empty();
   const int64 segments = static_cast<int64>(fMarks.size());
-  for (int64 s = 0; s < segments;) {
-    if (fMarks[s] == 0 && (!since || fSinceMarks[s] == 0)) {
-      const int64 next = next_marked(fMarks.data(), s + 1, segments);
-      s = since ? std::min(next, next_marked(fSinceMarks.data(), s + 1, next)) : next;
-      continue;
-    }
+  // The next mark of each record, looked for again only once passed: each
+  // record is searched through once.
+  int64 nextMark = next_marked(fMarks.data(), 0, segments);
+  int64 nextSince = since ? next_marked(fSinceMarks.data(), 0, segments) : segments;
+  for (int64 s = std::min(nextMark, nextSince); s < segments; s = std::min(nextMark, nextSince)) {
     int64 e = s + 1;
     while (e < segments && (fMarks[e] != 0 || (since && fSinceMarks[e] != 0))) ++e;
     const int64 begin = s << kSegmentShift, end = std::min(e << kSegmentShift, size);
     if (begin < end) fill_run(px + begin, end - begin, p);
-    s = e;
+    if (nextMark < e) nextMark = next_marked(fMarks.data(), e, segments);
+    if (nextSince < e) nextSince = since ? next_marked(fSinceMarks.data(), e, segments) : segments;
   }
   const bool sinceTiles = !fSinceTiles.empty();
   const int64 across = static_cast<int64>(fTileColumns64);
