@@ -160,7 +160,8 @@ void LiveWindow::Show(const Canvas& picture, const std::function<bool()>& stop) 
         // read and copied: the rest of it is on the surface already.
         picture.ChangedRows(PixelBox{b.left, top, b.width, rows}, &fRuns);
         if (fFormat) {
-          fFormat->PackRuns(picture, fRuns, static_cast<uint8_t*>(surface->pixels), static_cast<size_t>(surface->pitch));
+          fFormat->PackRuns(picture, fRuns, static_cast<uint8_t*>(surface->pixels),
+                            static_cast<size_t>(surface->pitch));
         } else {
           for (const PixelBox& r : fRuns) Copy(picture.row(r.top) + r.left, surface, r.left, r.top, r.width);
         }
