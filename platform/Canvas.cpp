@@ -400,6 +400,15 @@ void zero_marks(std::vector<uint16>& marks) { std::fill(marks.begin(), marks.end
 
 }  // namespace
 
+void Canvas::SpillThinColumns(std::vector<uint16>& marks) {
+  if (fThinColumns.empty()) return;
+  if (marks.size() != fMarks.size()) marks.assign(fMarks.size(), 0);
+  const int64 w = fWidth;
+  for (const ThinColumn& c : fThinColumns)
+    for (int64 y = c.top, at = y * w + c.x; y <= c.bottom; ++y, at += w) marks[at >> kSegmentShift] = 1;
+  fThinColumns.clear();
+}
+
 void Canvas::ClearChanges() {
   // Kept for a fill that does not come, the record of what was written
   // since costs more than the marks themselves: give it up (the next whole
@@ -410,7 +419,9 @@ void Canvas::ClearChanges() {
     // it is plain again.
     move_marks(fMarks, fSinceMarks);
     move_marks(fTiles, fSinceTiles);
+    SpillThinColumns(fSinceMarks);
   } else {
+    fThinColumns.clear();
     zero_marks(fMarks);
     zero_marks(fTiles);
   }
@@ -423,6 +434,8 @@ void Canvas::ClearChanges() {
 }
 
 bool Canvas::MarkPlainFill(pixel_t p, bool fill) {
+  // The fill and its record go by marks alone.
+  SpillThinColumns(fMarks);
   bool filled = false;
   if (fPlain && p == fPlainColour) {
     // Only what was written since it was last plain in this colour can
@@ -560,6 +573,15 @@ void Canvas::ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const {
     std::copy(reaching, reaching + reachingCount, open);
     openCount = reachingCount;
   }
+  // The columns, each as itself, in order of their tops among the rest.
+  if (!fThinColumns.empty()) {
+    const size_t marked = boxes->size();
+    for (const ThinColumn& c : fThinColumns) boxes->push_back(PixelBox{c.x, c.top, 1, c.bottom - c.top + 1});
+    std::stable_sort(boxes->begin() + static_cast<std::ptrdiff_t>(marked), boxes->end(),
+                     [](const PixelBox& a, const PixelBox& b) { return a.top < b.top; });
+    std::inplace_merge(boxes->begin(), boxes->begin() + static_cast<std::ptrdiff_t>(marked), boxes->end(),
+                       [](const PixelBox& a, const PixelBox& b) { return a.top < b.top; });
+  }
   if (boxes->size() <= limit) return;
   // Too many: one box a band of rows, from the leftmost to the rightmost
   // change in it (the boxes run in order of their tops; a box that spans
@@ -596,6 +618,11 @@ void Canvas::ChangedRows(const PixelBox& within, std::vector<PixelBox>* runs) co
   constexpr int64 kGrain = int64{1} << kSegmentShift;
   static_assert(kSegmentShift == kTileColumnShift, "one step covers a segment and a tile column");
   const uint16* const marks = fMarks.data();
+  // The columns that cross `within`.
+  const ThinColumn* crossing[kMaxThinColumns];
+  size_t crossingCount = 0;
+  for (const ThinColumn& c : fThinColumns)
+    if (c.x >= left && c.x < right && c.top < bottom && c.bottom >= top) crossing[crossingCount++] = &c;
   for (int64 y = top; y < bottom; ++y) {
     if (fWhollyChanged) {
       runs->push_back(PixelBox{static_cast<int32>(left), static_cast<int32>(y), static_cast<int32>(right - left), 1});
@@ -605,6 +632,7 @@ void Canvas::ChangedRows(const PixelBox& within, std::vector<PixelBox>* runs) co
     const uint16* const tiles = fTiles.data() + tileRow;
     const uint16* const pendingTiles = fHavePending ? fPendingTiles.data() + tileRow : nullptr;
     const int64 rowStart = y * fWidth;
+    const size_t rowFirst = runs->size();
     int64 open = -1;  // where the run being gathered starts
     for (int64 x = left; x < right;) {
       // The next grain boundary: of the segment x lies in, or of its tile
@@ -623,6 +651,17 @@ void Canvas::ChangedRows(const PixelBox& within, std::vector<PixelBox>* runs) co
     }
     if (open >= 0)
       runs->push_back(PixelBox{static_cast<int32>(open), static_cast<int32>(y), static_cast<int32>(right - open), 1});
+    // The columns that cross this row within, in order among its runs,
+    // where no run covers them already.
+    for (size_t i = 0; i < crossingCount; ++i) {
+      const ThinColumn& c = *crossing[i];
+      if (y < c.top || y > c.bottom) continue;
+      const auto first = runs->begin() + static_cast<std::ptrdiff_t>(rowFirst);
+      const auto at = std::lower_bound(first, runs->end(), c.x,
+                                       [](const PixelBox& r, int32 x) { return r.left + r.width <= x; });
+      if (at != runs->end() && at->left <= c.x) continue;
+      runs->insert(at, PixelBox{c.x, static_cast<int32>(y), 1, 1});
+    }
   }
 }
 
@@ -699,6 +738,11 @@ void Canvas::StrokeLineSlow(BPoint a, BPoint b, pixel_t p) {
     if (y0 > y1) std::swap(y0, y1);
     y0 = std::max<int64>(y0, 0);
     y1 = std::min<int64>(y1, h - 1);
+    if (y1 - y0 + 1 >= kThinColumnRows && fThinColumns.size() < kMaxThinColumns) {
+      fThinColumns.push_back(ThinColumn{static_cast<int32>(x0), static_cast<int32>(y0), static_cast<int32>(y1)});
+      for (int64 y = y0, at = y0 * w + x0; y <= y1; ++y, at += w) px[at] = p;
+      return;
+    }
     uint16* const marks = fMarks.data();
     for (int64 y = y0, at = y0 * w + x0; y <= y1; ++y, at += w) {
       px[at] = p;

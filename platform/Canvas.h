@@ -21,6 +21,10 @@
 // filling them). Marks are a superset of the pixels written, never a
 // subset: writing is the only way pixels change, and each way in marks
 // before it returns.
+// A long vertical line is the exception to the segments: it is recorded as
+// its own column of pixels (up to 64 of them between two ClearChanges),
+// since a wipe by one-pixel columns marking the segment of every row it
+// crosses would show 64 times what it changed.
 // A write whose box covers at least three quarters of the canvas marks it
 // whole instead, in O(1): showing the rest costs at most a third more, and
 // marking row by row would cost more than that saves.
@@ -277,6 +281,9 @@ class Canvas {
   bool MarkPlainFill(pixel_t p, bool fill);
   // Fills what the marks and fSince* cover.
   void FillSince(pixel_t p);
+  // Marks the segments the recorded columns cross in `marks` and forgets
+  // them: where the records are kept across presentations, only marks go.
+  void SpillThinColumns(std::vector<uint16>& marks);
   // Fills and marks the part of the box l..r x t..b on the canvas.
   void FillBox(int64 l, int64 t, int64 r, int64 b, pixel_t p);
   void StrokeLineSlow(BPoint a, BPoint b, pixel_t p);
@@ -297,6 +304,15 @@ class Canvas {
   std::vector<uint16> fMarks;
   std::vector<uint16> fTiles;  // one mark a tile, row by row of tiles
   uint64 fTileColumns64;      // tiles across
+  // Vertical lines of at least kThinColumnRows pixels, each as itself,
+  // rows top to bottom inclusive, at most kMaxThinColumns; past that they
+  // mark segments as other lines do.
+  struct ThinColumn {
+    int32 x, top, bottom;
+  };
+  static constexpr size_t kMaxThinColumns = 64;
+  static constexpr int64 kThinColumnRows = 64;
+  std::vector<ThinColumn> fThinColumns;
   bool fWhollyChanged = true;
   // Plain: every pixel was fPlainColour when it was last filled whole, and
   // only the marks and fSince* record where it was written since. Another

@@ -149,6 +149,41 @@ TEST(CanvasChanges, ALonePixelIsFoundWhereverTheSearchSteps) {
   }
 }
 
+// A wipe by one-pixel columns is shown as those columns, not as the
+// 64-pixel segments of every row they cross; past as many as are recorded
+// so, further columns still mark, and everything is covered.
+TEST(CanvasChanges, AWipeByColumnsChangesJustTheColumns) {
+  constexpr int32 kWidth = 300, kHeight = 100;
+  const pixel_t ink = pack_opaque(rgb_color{9, 8, 7, 255});
+  for (const int32 columns : {10, 100}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    Canvas canvas(kWidth, kHeight);
+    canvas.FillRect(BRect(0, 0, kWidth - 1, kHeight - 1), pack_opaque(rgb_color{1, 1, 1, 255}));
+    canvas.pixels();  // not plain any more: its records are the marks alone
+    test::ChangeWitness witness(&canvas);
+    witness.Look();
+    for (int32 i = 0; i < columns; ++i) {
+      const float x = static_cast<float>((i * 37) % kWidth);
+      canvas.StrokeLine(BPoint(x, 0), BPoint(x, kHeight - 1), ink);
+    }
+    if (columns == 10) {
+      std::vector<PixelBox> boxes;
+      canvas.ChangedBoxes(&boxes, 256);
+      int64 area = 0;
+      for (const PixelBox& b : boxes) area += int64{b.width} * b.height;
+      EXPECT_EQ(area, int64{10} * kHeight);
+      std::vector<PixelBox> runs;
+      canvas.ChangedRows(PixelBox{0, 0, kWidth, kHeight}, &runs);
+      EXPECT_EQ(runs.size(), size_t{10} * kHeight);
+      for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_TRUE(runs[i - 1].top < runs[i].top || runs[i - 1].left + runs[i - 1].width <= runs[i].left)
+            << "runs row by row, left to right";
+    }
+    witness.Look();
+    EXPECT_EQ(witness.Missed(), 0) << witness.FirstMiss();
+  }
+}
+
 // The witness itself catches a write the marks do not cover: one through
 // a pointer kept past ClearChanges, which the canvas's contract forbids.
 TEST(CanvasChanges, AnUnmarkedWriteIsFound) {
@@ -280,7 +315,7 @@ TEST(CanvasChanges, PlainFillsDrawTheSamePictureAsWholeOnes) {
       const float x = static_cast<float>(next(w)), y = static_cast<float>(next(h));
       const float x2 = static_cast<float>(next(w)), y2 = static_cast<float>(next(h));
       std::function<void(Canvas&)> op;
-      switch (next(8)) {
+      switch (next(10)) {
         case 0: op = [&](Canvas& c) { c.StrokeLine(BPoint(x, y), BPoint(x, y), p); }; break;
         case 1: op = [&](Canvas& c) { c.StrokeLine(BPoint(x, y), BPoint(x2, y2), p); }; break;
         case 2: op = [&](Canvas& c) { c.FillRect(BRect(x, y, x + 20, y + 3), p); }; break;
@@ -288,6 +323,10 @@ TEST(CanvasChanges, PlainFillsDrawTheSamePictureAsWholeOnes) {
         case 4: op = [&](Canvas& c) { c.FillRect(all, colours[0]); }; break;
         case 5: op = [&](Canvas& c) { c.Fill(colours[next(2)]); }; break;
         case 6: op = [&](Canvas& c) { c.row(static_cast<int32>(y))[static_cast<int32>(x)] = p; }; break;
+        // A column as a wipe draws it, whole height (recorded as itself
+        // where it is 64 rows or more) or from a row on.
+        case 7: op = [&](Canvas& c) { c.StrokeLine(BPoint(x, -2), BPoint(x, static_cast<float>(h + 2)), p); }; break;
+        case 8: op = [&](Canvas& c) { c.StrokeLine(BPoint(x, y), BPoint(x, y + 66), p); }; break;
         default: op = nullptr; break;  // the display looks
       }
       if (!op) {
