@@ -158,14 +158,16 @@ class Canvas {
   // What changed since the last ClearChanges (a new canvas has changed
   // whole). WhollyChanged: everything may have. ChangedBoxes: boxes that
   // together cover every mark, tiles of 64 columns by 8 rows joined along
-  // rows and then down, in order of their tops; at most
+  // rows and then down, and each recorded column as a box one pixel wide,
+  // in order of their tops; at most
   // `limit` of them (past that, coarser ones: one per band of rows, then a
   // single box). Empty when nothing changed; the whole canvas when it did.
   bool WhollyChanged() const { return fWhollyChanged; }
   void ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const;
   // The marked parts of each row of `within` (clipped to the canvas) at the
-  // marks' own grain, runs of a row one pixel high, row by row, left to
-  // right: what a copy of a box needs to read. A box covers whole tiles; a
+  // marks' own grain, and the pixels of the recorded columns, runs of a row
+  // one pixel high, row by row, left to right: what a copy of a box needs
+  // to read. A box covers whole tiles; a
   // few scattered pixels in it need a run of 64 each.
   void ChangedRows(const PixelBox& within, std::vector<PixelBox>* runs) const;
   void ClearChanges();
