@@ -1,7 +1,10 @@
 #include "base/TerminationSignals.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>  // sigabbrev_np
+#include <unistd.h>
 
 #include <string>
 
@@ -12,14 +15,32 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t g_signal = 0;
 struct sigaction g_previous[3];
+// The wake-up pipe: a byte written for each signal. Made once, kept for
+// the process's life (a command may catch the signals more than once).
+int g_wake[2] = {-1, -1};
+bool g_caught = false;
 
 void on_signal(int signal) {
   if (g_signal == 0) g_signal = signal;
+  if (g_wake[1] >= 0) {
+    const int saved = errno;
+    const char byte = 0;
+    // Full or failing, the pipe is readable already or cannot be helped.
+    if (write(g_wake[1], &byte, 1) < 0) {
+    }
+    errno = saved;
+  }
 }
 
 }  // namespace
 
 TerminationSignals::TerminationSignals() {
+  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
+  // What an earlier catch left in the pipe is not news.
+  char drained[64];
+  while (g_wake[0] >= 0 && read(g_wake[0], drained, sizeof drained) > 0) {
+  }
+  g_caught = true;
   g_signal = 0;
   struct sigaction action {};
   action.sa_handler = on_signal;
@@ -32,11 +53,14 @@ TerminationSignals::TerminationSignals() {
 
 TerminationSignals::~TerminationSignals() {
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  g_caught = false;
 }
 
 bool TerminationSignals::Requested() { return g_signal != 0; }
 
 int TerminationSignals::Signal() { return g_signal; }
+
+int TerminationSignals::WakeFd() { return g_caught ? g_wake[0] : -1; }
 
 void TerminationSignals::ThrowIfRequested() {
   if (const int signal = g_signal) throw interrupted(signal);

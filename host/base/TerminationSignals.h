@@ -20,6 +20,11 @@ class TerminationSignals {
   static bool Requested();
   // The first of them that arrived; 0 while none has.
   static int Signal();
+  // A descriptor that becomes readable once one of them has arrived, for a
+  // wait on other descriptors to end on too: a signal that comes just
+  // before such a wait starts ends it all the same. -1 while they are not
+  // caught.
+  static int WakeFd();
   // When one has arrived: throws the HostError of an interrupted command,
   // with status 128 + the signal's number (130, 143, 129), as a shell
   // reports a program that the signal ended.

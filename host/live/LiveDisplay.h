@@ -39,6 +39,10 @@ class LiveDisplay {
   // Takes the events that have arrived, first waiting up to `wait` µs for
   // one, and adds what they say to `events`. Never waits longer than asked.
   virtual void Pump(bigtime_t wait, DisplayEvents* events) = 0;
+  // Whether a wait in Pump also ends on a termination signal, however
+  // close before the wait it came: then a run waits for as long as nothing
+  // is due, not in short slices to look for one.
+  virtual bool WakesOnSignals() const { return false; }
   // Pictures per second the display shows at most.
   virtual double RefreshRate() const = 0;
   // Where the pointer is on the screen; false when that cannot be known.

@@ -70,6 +70,9 @@ LiveEnding RealTimeRun::Run(BScreenSaver& saver, bigtime_t limit) {
   fClock.EndEnding();
   const bigtime_t runStart = LiveClock::Now();
   const bigtime_t deadline = limit > 0 ? runStart + limit : 0;
+  // The longest wait between two looks at the display while nothing is due:
+  // short where a signal could otherwise go unseen until it ends.
+  const bigtime_t slice = fSetup.display->WakesOnSignals() ? kIdleSlice : LiveClock::kSlice;
   ViewSize size = fSetup.preview ? kPreviewViewSize : fSetup.display->Size();
   for (;;) {
     std::unique_ptr<SaverView> view = MakeView(size);
@@ -93,8 +96,9 @@ LiveEnding RealTimeRun::Run(BScreenSaver& saver, bigtime_t limit) {
         // ticks wakes the process once a picture instead of once a tick.
         // The ticks keep their times, so it runs ahead by less than a picture.
         const bigtime_t due = start < fLastShown + fFrameInterval ? std::min(start, now) : start;
-        bigtime_t wait = std::clamp<bigtime_t>(due - now, 0, LiveClock::kSlice);
+        bigtime_t wait = std::clamp<bigtime_t>(due - now, 0, slice);
         if (deadline > 0) wait = std::min(wait, std::max<bigtime_t>(0, deadline - now));
+        if (fResizedAt >= 0) wait = std::min(wait, std::max<bigtime_t>(0, fResizedAt + kResizeSettle - now));
         Service(wait);
         if (fEnded) break;
         now = LiveClock::Now();

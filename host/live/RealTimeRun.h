@@ -66,6 +66,11 @@ class RealTimeRun {
   static constexpr int32 kPointerSlack = 5;
   // A window that keeps its new size this long gets a view of that size.
   static constexpr bigtime_t kResizeSettle = 150000;
+  // The longest wait while nothing is due, on a display whose waits end
+  // on signals as well as on its events (elsewhere LiveClock::kSlice): a
+  // module between rare Draws wakes the process a few times a second, not
+  // fifty.
+  static constexpr bigtime_t kIdleSlice = 500000;
 
  private:
   // The window every view of the run lives in: a view's Sync shows the

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/HostError.h"
+#include "base/TerminationSignals.h"
 #include "live/PictureFit.h"
 #include "live/x11/XMonitors.h"
 
@@ -205,13 +206,12 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
 void ForeignWindow::Pump(bigtime_t wait, DisplayEvents* events) {
   Display* d = fDisplay.get();
   if (XPending(d) == 0 && wait > 0) {
-    pollfd fd{ConnectionNumber(d), POLLIN, 0};
-    if (wait >= 1000) {
-      poll(&fd, 1, static_cast<int>(std::min<bigtime_t>(wait / 1000, 1000000)));
-    } else {
-      const timespec ts{0, static_cast<long>(wait) * 1000};
-      ppoll(&fd, 1, &ts, nullptr);
-    }
+    // The connection, and the signals' wake-up, which ends the wait for a
+    // signal that came before it began.
+    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {TerminationSignals::WakeFd(), POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    const timespec ts{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+    ppoll(fds, count, &ts, nullptr);
   }
   Handle(events);
 }

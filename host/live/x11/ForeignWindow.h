@@ -28,6 +28,7 @@ class ForeignWindow : public LiveDisplay {
   ViewSize Size() const override { return fSize; }
   void Show(const Canvas& picture, const std::function<bool()>& stop) override;
   void Pump(bigtime_t wait, DisplayEvents* events) override;
+  bool WakesOnSignals() const override { return true; }
   // That of the monitor the window is on.
   double RefreshRate() const override { return fRefreshRate; }
   bool PointerPosition(int32*, int32*) const override { return false; }
