@@ -70,7 +70,13 @@ ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
   XSelectInput(d, id, StructureNotifyMask | ExposureMask);
   fGC = XCreateGC(d, id, 0, nullptr);
   XSync(d, False);
-  if (g_lastError != 0) throw failure(std::string("cannot draw into window ") + idText);
+  if (g_lastError != 0) {
+    // The window went meanwhile (a full-screen run ending as its monitor's
+    // module starts). No destructor runs for a constructor that throws.
+    XFreeGC(d, static_cast<GC>(fGC));
+    fGC = nullptr;
+    throw failure(std::string("cannot draw into window ") + idText);
+  }
 }
 
 ForeignWindow::~ForeignWindow() {
