@@ -3,9 +3,6 @@
 // the pixel stored straight into the canvas.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,31 +12,12 @@
 #include "Stage.h"
 #include "colors.h"
 #include "ring_index.h"
+#include "quiet_stdout.h"
 
 namespace {
 
 constexpr int32 kWidth = 1920;
 constexpr int32 kHeight = 1080;
-
-// The per-frame line goes to standard output; the benchmark's report too.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    fSaved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(fSaved, 1);
-    close(fSaved);
-  }
-
- private:
-  int fSaved;
-};
 
 void BM_FringeDrawPicture(benchmark::State& st) {
   umbra::test::Stage stage(kWidth, kHeight);
@@ -49,7 +27,7 @@ void BM_FringeDrawPicture(benchmark::State& st) {
   fringe.StartSaver(&stage.view(), false);
   int32 frame = 1;
   {
-    QuietStdout quiet;
+    umbra::bench::QuietStdout quiet;
     for (auto _ : st) fringe.Draw(&stage.view(), frame++);
   }
   st.counters["ns/pixel"] = benchmark::Counter(

@@ -21,12 +21,8 @@
 // With --table=FILE the medians also go to FILE as a Markdown table.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -39,6 +35,8 @@
 #include "run/OfflineRun.h"
 #include "plugin/Plugin.h"
 #include "median_table.h"
+#include "quiet_stdout.h"
+#include "thread_clock.h"
 
 namespace {
 
@@ -47,34 +45,6 @@ constexpr int32 kMaxDraws = 20000;
 // Draws whose pixels are counted: each count looks at the whole view twice.
 constexpr int32 kCountedDraws = 2000;
 constexpr uint32 kSeed = 1;
-
-// Fringe prints a line per Draw; the report goes to standard output too.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    fSaved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(fSaved, 1);
-    close(fSaved);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
- private:
-  int fSaved;
-};
-
-double thread_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 struct Case {
   std::unique_ptr<umbra::Plugin> plugin;  // shared by a module's cases
@@ -97,7 +67,7 @@ umbra::OfflineRunSetup setup_for(const Case& c) {
 
 // The untimed run: how many Draws the case has, and the pixels they touch.
 void survey(Case& c) {
-  QuietStdout quiet;
+  umbra::bench::QuietStdout quiet;
   umbra::OfflineRun run(setup_for(c));
   umbra::ModuleInstance instance(*c.module, BMessage(), kSeed);
   umbra::Canvas& canvas = run.view().canvas();
@@ -146,7 +116,7 @@ void survey(Case& c) {
 }
 
 void run_case(benchmark::State& state, const Case& c) {
-  QuietStdout quiet;
+  umbra::bench::QuietStdout quiet;
   double total = 0;
   for (auto _ : state) {
     umbra::OfflineRun run(setup_for(c));
@@ -156,11 +126,11 @@ void run_case(benchmark::State& state, const Case& c) {
     run.Run(instance.saver(), [&](int32 done) {
       if (before) {
         before = false;
-        if (done == c.draws) total = thread_seconds() - start;
+        if (done == c.draws) total = umbra::bench::thread_seconds() - start;
         return done < c.draws;
       }
       before = true;
-      if (done == 0) start = thread_seconds();
+      if (done == 0) start = umbra::bench::thread_seconds();
       return true;
     });
     state.SetIterationTime(total);

@@ -15,12 +15,8 @@
 // With --table=FILE the medians also go to FILE as a Markdown table.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -34,6 +30,8 @@
 #include "plugin/Plugin.h"
 #include "run/OfflineRun.h"
 #include "median_table.h"
+#include "quiet_stdout.h"
+#include "thread_clock.h"
 
 namespace {
 
@@ -43,34 +41,6 @@ constexpr uint32 kSeed = 1;
 // As the monitors' windows send them.
 constexpr size_t kMaxBoxes = 256;
 constexpr int64 kBandBytes = 1 << 20;
-
-// Fringe prints a line per Draw.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    fSaved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(fSaved, 1);
-    close(fSaved);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
- private:
-  int fSaved;
-};
-
-double thread_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // The monitor window's side of a picture: its shared picture, the format of
 // a 24-bit TrueColor visual, and the lists it reuses.
@@ -115,7 +85,7 @@ struct Case {
 };
 
 void run_case(benchmark::State& state, const Case& c) {
-  QuietStdout quiet;
+  umbra::bench::QuietStdout quiet;
   for (auto _ : state) {
     umbra::OfflineRunSetup setup;
     setup.size.width = c.width;
@@ -129,7 +99,7 @@ void run_case(benchmark::State& state, const Case& c) {
     int64 pictures = 0;
     bigtime_t nextPicture = 0;
     bool before = true;  // more() is asked twice for each Draw
-    const double runStart = thread_seconds();
+    const double runStart = umbra::bench::thread_seconds();
     run.Run(instance.saver(), [&](int32) {
       if (before) {
         before = false;
@@ -138,15 +108,15 @@ void run_case(benchmark::State& state, const Case& c) {
       before = true;
       // The Draws due by a picture's time are drawn before it goes out.
       if (run.clock().Now() >= nextPicture) {
-        const double start = thread_seconds();
+        const double start = umbra::bench::thread_seconds();
         presenter.Present(canvas);
-        spent += thread_seconds() - start;
+        spent += umbra::bench::thread_seconds() - start;
         ++pictures;
         nextPicture += kPictureInterval * ((run.clock().Now() - nextPicture) / kPictureInterval + 1);
       }
       return true;
     });
-    const double all = thread_seconds() - runStart;
+    const double all = umbra::bench::thread_seconds() - runStart;
     run.Stop(instance.saver());
     state.SetIterationTime(spent);
     // The rest of the run's time: the module's start and Draws, beside
