@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "base/HostError.h"
@@ -32,6 +33,9 @@ constexpr int64 kBandBytes = 1 << 20;
 // one (far beyond any screen) goes a band at a time, with no copy of its
 // size.
 constexpr int64 kMaxSharedBytes = int64{64} << 20;
+// The longest a window's events wait to be read while the run waits for
+// its next Draw or picture.
+constexpr bigtime_t kEventDelay = 20000;
 
 int note_error(Display*, XErrorEvent* event) {
   g_lastError = event->error_code;
@@ -110,6 +114,8 @@ bool ForeignWindow::ShowShared(const Canvas& picture, const std::function<bool()
     }
     whole = true;
   }
+  // The last picture has been read before this one is written over it.
+  fShared->Wait();
   const int32 bandRows = std::clamp<int32>(static_cast<int32>(kBandBytes / (static_cast<int64>(w) * 4)), 1, h);
   const bool fit = picture.width() != w || picture.height() != h;
   if (fit && (!fFitted || fFitted->width() != w || fFitted->height() != bandRows))
@@ -119,12 +125,14 @@ bool ForeignWindow::ShowShared(const Canvas& picture, const std::function<bool()
   else
     picture.ChangedBoxes(&fBoxes, kMaxRects);
   fWhole = false;
-  bool sent = false;
+  // Each band goes out once the next is packed, so that the last can ask
+  // the server to say when it has read the picture.
+  std::optional<PixelBox> packed;
   for (const PixelBox& b : fBoxes) {
     for (int32 top = b.top; top < b.top + b.height; top += bandRows) {
       if ((stop && stop()) || Gone()) {
         fWhole = true;
-        if (sent) fShared->Wait();
+        if (packed) fShared->Put(fWindow, fGC, packed->left, packed->top, packed->width, packed->height, false);
         return true;
       }
       const int32 rows = std::min(bandRows, b.top + b.height - top);
@@ -141,13 +149,11 @@ bool ForeignWindow::ShowShared(const Canvas& picture, const std::function<bool()
         fFormat->PackRuns(picture, fRuns, reinterpret_cast<uint8_t*>(fShared->row(0)),
                           static_cast<size_t>(w) * sizeof(uint32_t));
       }
-      fShared->Put(fWindow, fGC, b.left, top, b.width, rows);
-      sent = true;
+      if (packed) fShared->Put(fWindow, fGC, packed->left, packed->top, packed->width, packed->height, false);
+      packed = PixelBox{b.left, top, b.width, rows};
     }
   }
-  // The next picture is written into the same memory: the server has read
-  // this one first.
-  if (sent) fShared->Wait();
+  if (packed) fShared->Put(fWindow, fGC, packed->left, packed->top, packed->width, packed->height, true);
   return true;
 }
 
@@ -212,12 +218,16 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
 void ForeignWindow::Pump(bigtime_t wait, DisplayEvents* events) {
   Display* d = fDisplay.get();
   if (XPending(d) == 0 && wait > 0) {
-    // The connection, and the signals' wake-up, which ends the wait for a
-    // signal that came before it began.
-    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {TerminationSignals::WakeFd(), POLLIN, 0}};
-    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    // The signals' wake-up, which ends the wait for a signal that came
+    // before it began, and for a longer wait the connection. A short one
+    // leaves the connection be: the server's word on each picture comes
+    // just after it and would wake the process once more a picture; what
+    // came meanwhile is read when the wait is over.
+    pollfd fds[2] = {{TerminationSignals::WakeFd(), POLLIN, 0}, {ConnectionNumber(d), POLLIN, 0}};
+    pollfd* first = fds[0].fd >= 0 ? fds : fds + 1;
+    const nfds_t count = static_cast<nfds_t>(fds + (wait > kEventDelay ? 2 : 1) - first);
     const timespec ts{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
-    ppoll(fds, count, &ts, nullptr);
+    ppoll(first, count, &ts, nullptr);
   }
   Handle(events);
 }
@@ -227,6 +237,7 @@ void ForeignWindow::Handle(DisplayEvents* events) {
   while (XPending(d) > 0) {
     XEvent event;
     XNextEvent(d, &event);
+    if (fShared && fShared->Heard(event)) continue;
     if (event.xany.window != fWindow) continue;
     switch (event.type) {
       case ConfigureNotify:

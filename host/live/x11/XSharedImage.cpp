@@ -64,6 +64,7 @@ XSharedImage::XSharedImage(Display* d, void* visual, int depth, int width, int h
   image->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
   fImage = image;
   fInfo = info;
+  fCompletion = XShmGetEventBase(d) + ShmCompletion;
   fPixels = reinterpret_cast<uint32_t*>(image->data);
 }
 
@@ -78,11 +79,32 @@ XSharedImage::~XSharedImage() {
   delete info;
 }
 
-void XSharedImage::Put(unsigned long window, void* gc, int x, int y, int width, int height) {
+void XSharedImage::Put(unsigned long window, void* gc, int x, int y, int width, int height, bool tell) {
   XShmPutImage(fDisplay, window, static_cast<GC>(gc), fImage, x, y, x, y, static_cast<unsigned>(width),
-               static_cast<unsigned>(height), False);
+               static_cast<unsigned>(height), tell ? True : False);
+  fAsked = fAsked || tell;
+  fUntold = !tell;
+  // Sent now: the server copies while the process does the rest.
+  if (tell) XFlush(fDisplay);
 }
 
-void XSharedImage::Wait() { XSync(fDisplay, False); }
+bool XSharedImage::Heard(const XEvent& event) {
+  if (!fImage || event.type != fCompletion) return false;
+  fAsked = false;
+  return true;
+}
+
+void XSharedImage::Wait() {
+  XEvent event;
+  // The word usually came while the process slept: a look, not a round trip.
+  while (fAsked && !fUntold && XCheckTypedEvent(fDisplay, fCompletion, &event)) Heard(event);
+  if (!fAsked && !fUntold) return;
+  // A put the server refused (the window went) never gets its word; the
+  // round trip says that everything before it was read all the same.
+  XSync(fDisplay, False);
+  while (XCheckTypedEvent(fDisplay, fCompletion, &event)) {
+  }
+  fAsked = fUntold = false;
+}
 
 }  // namespace umbra

@@ -8,6 +8,7 @@
 
 struct _XDisplay;
 struct _XImage;
+union _XEvent;
 
 namespace umbra {
 
@@ -25,10 +26,15 @@ class XSharedImage {
   int height() const { return fHeight; }
   uint32_t* row(int y) { return fPixels + static_cast<long>(y) * fWidth; }
 
-  // The box of the image to the same place in the window.
-  void Put(unsigned long window, void* gc, int x, int y, int width, int height);
+  // The box of the image to the same place in the window. With `tell`, the
+  // server says when it has read it, and so all put before it: the last
+  // box of a picture asks, so that the next picture seldom has to wait.
+  void Put(unsigned long window, void* gc, int x, int y, int width, int height, bool tell);
+  // An event read from the connection: true when it is the server's word
+  // on a put (it is then taken care of here).
+  bool Heard(const _XEvent& event);
   // Returns once the server has read everything put so far: only then may
-  // those pixels change.
+  // those pixels change. Where the server's word has come, at once.
   void Wait();
 
  private:
@@ -37,6 +43,9 @@ class XSharedImage {
   void* fInfo = nullptr;  // XShmSegmentInfo
   uint32_t* fPixels = nullptr;
   int fWidth = 0, fHeight = 0;
+  int fCompletion = -1;  // the type of the server's word on a put
+  bool fAsked = false;   // a put with `tell` whose word has not come
+  bool fUntold = false;  // puts without `tell` since the last with it
 };
 
 }  // namespace umbra
