@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,8 @@ ModuleChild::ModuleChild(const std::vector<std::string>& args, const std::string
     ::execve("/proc/self/exe", argv.data(), envp.data());
     ::_exit(127);
   }
+  // Not reaped before this, so the id is still this child's.
+  fEndFd = static_cast<int>(::syscall(SYS_pidfd_open, fPid, 0));
 }
 
 ModuleChild::~ModuleChild() {
@@ -56,6 +59,7 @@ ModuleChild::~ModuleChild() {
     while (::waitpid(fPid, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  if (fEndFd >= 0) ::close(fEndFd);
 }
 
 void ModuleChild::Stop() {

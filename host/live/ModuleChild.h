@@ -39,9 +39,13 @@ class ModuleChild {
   bool Signaled() const { return fSignal != 0; }
   // "ended with status 1", "ended by signal 11 (Segmentation fault)".
   std::string EndingText() const;
+  // Readable once the process has ended, for a wait that should end then;
+  // -1 where the system cannot say (the caller then looks now and then).
+  int EndFd() const { return fEndFd; }
 
  private:
   pid_t fPid = -1;
+  int fEndFd = -1;
   bool fEnded = false;
   bool fRequested = false;
   int fStatus = 0;

@@ -2,6 +2,7 @@
 // that a module's process draws into, and the input that ends the run.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,9 @@ class MonitorDesk {
   // the input at once, not after the modules' processes have ended.
   virtual void Release() = 0;
   // Takes the events that have arrived, first waiting up to `wait` µs for
-  // one.
-  virtual void Pump(bigtime_t wait, DeskEvents* events) = 0;
+  // one, for a termination signal, or for one of `alsoWake` to be readable
+  // (the modules' processes' ends). May wait less.
+  virtual void Pump(bigtime_t wait, std::span<const int> alsoWake, DeskEvents* events) = 0;
 };
 
 }  // namespace umbra

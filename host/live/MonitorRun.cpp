@@ -43,12 +43,24 @@ int MonitorRun::Run() {
   bool changing = false;
   bigtime_t changedAt = 0;
   std::vector<Monitor> pending;
+  std::vector<int> ends;
   for (;;) {
     if (TerminationSignals::Requested()) break;
+    // Input, a signal, a process's end and RandR's notices wake the wait;
+    // only the layout's look now and then, its settling and the switches
+    // are kept by the clock.
+    bigtime_t now = LiveClock::Now();
+    bigtime_t wait = std::max<bigtime_t>(0, lastLook + kLayoutPoll - now);
+    if (changing) wait = std::min(wait, kChangingLook);
+    if (fSetup.random)
+      for (const auto& slot : fSlots) wait = std::min(wait, std::max<bigtime_t>(0, slot->switchAt - now));
+    ends.clear();
+    for (const auto& slot : fSlots)
+      if (slot->child) ends.push_back(slot->child->EndFd());
     DeskEvents events;
-    fSetup.desk->Pump(50000, &events);
+    fSetup.desk->Pump(wait, ends, &events);
     if (events.input || TerminationSignals::Requested()) break;
-    const bigtime_t now = LiveClock::Now();
+    now = LiveClock::Now();
     // RandR's notices say when; not every change sends one (monitors set
     // with xrandr --setmonitor do not), so the layout is read now and then
     // too, and at every turn while it changes.
@@ -192,7 +204,7 @@ void MonitorRun::Finish() {
     }
     if (!running || LiveClock::Now() >= until) break;
     DeskEvents ignored;
-    fSetup.desk->Pump(10000, &ignored);
+    fSetup.desk->Pump(10000, {}, &ignored);
   }
   // The rest are killed as they are destroyed.
   fRetired.clear();

@@ -65,6 +65,8 @@ class MonitorRun {
   static constexpr bigtime_t kLayoutSettle = RealTimeRun::kResizeSettle;
   // How often the monitors are read even without a notice of a change.
   static constexpr bigtime_t kLayoutPoll = 500000;
+  // How often the monitors are read while they change, to see them settle.
+  static constexpr bigtime_t kChangingLook = 50000;
   // How long the modules' processes have to end before they are killed.
   static constexpr bigtime_t kStopGrace = 2000000;
 

@@ -1,8 +1,9 @@
 // The parts of a full-screen run over several monitors that need no
 // display: which monitors are covered, each one's piece of the desktop, the
-// fade's mix, the modules a random run picks per monitor, and pixels on
-// their way to an X visual.
+// fade's mix, the modules a random run picks per monitor, a module's
+// process telling its end, and pixels on their way to an X visual.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "base/HostError.h"
 #include "live/FadeIn.h"
+#include "live/ModuleChild.h"
 #include "live/ModuleOrder.h"
 #include "live/Monitor.h"
 #include "live/MonitorChoice.h"
@@ -153,6 +155,19 @@ TEST(ModuleOrder, APickForOneMonitorAvoidsTheOthersWhileThereAreEnough) {
   // More monitors than modules: a pick all the same.
   ModuleOrder one(1);
   EXPECT_EQ(one.NextApartFrom({0}), 0u);
+}
+
+// The run sleeps until one of its modules' processes ends; the wake-up
+// must come, and say it truly. The process is this test program again,
+// asked to run no test.
+TEST(ModuleChild, ItsEndWakesAWaitAndIsThenKnownWithoutWaiting) {
+  ModuleChild child({"--gtest_filter=-*"}, "");
+  // Such a system is looked at now and then instead.
+  if (child.EndFd() < 0) GTEST_SKIP() << "this system cannot wait for a process's end";
+  pollfd end{child.EndFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&end, 1, 20000), 1) << "no word of its end";
+  EXPECT_TRUE(child.Ended());
+  EXPECT_EQ(child.Status(), 0) << child.EndingText();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "base/HostError.h"
+#include "base/TerminationSignals.h"
 #include "live/RealTimeRun.h"
 #include "live/x11/XMonitors.h"
 
@@ -115,13 +116,30 @@ void XMonitorDesk::Grab() {
                             fBlankCursor, CurrentTime) == GrabSuccess;
 }
 
-void XMonitorDesk::Pump(bigtime_t wait, DeskEvents* events) {
+void XMonitorDesk::Pump(bigtime_t wait, std::span<const int> alsoWake, DeskEvents* events) {
   Display* d = fDisplay.get();
-  if (!fReleased && (!fKeyboard || !fPointer)) Grab();
+  if (!fReleased && (!fKeyboard || !fPointer)) {
+    Grab();
+    // Asked again soon while someone else holds them.
+    if (!fKeyboard || !fPointer) wait = std::min(wait, kShortWait);
+  }
   if (XPending(d) == 0 && wait > 0) {
-    pollfd fd{ConnectionNumber(d), POLLIN, 0};
+    fWaitFds.assign(1, pollfd{ConnectionNumber(d), POLLIN, 0});
+    // A signal that came just before the wait ends it at once; where
+    // signals are not caught, the caller looks for one now and then.
+    const int signals = TerminationSignals::WakeFd();
+    if (signals >= 0)
+      fWaitFds.push_back(pollfd{signals, POLLIN, 0});
+    else
+      wait = std::min(wait, kShortWait);
+    for (int fd : alsoWake) {
+      if (fd >= 0)
+        fWaitFds.push_back(pollfd{fd, POLLIN, 0});
+      else
+        wait = std::min(wait, kShortWait);
+    }
     const timespec ts{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
-    ppoll(&fd, 1, &ts, nullptr);
+    ppoll(fWaitFds.data(), fWaitFds.size(), &ts, nullptr);
   }
   while (XPending(d) > 0) {
     XEvent e;

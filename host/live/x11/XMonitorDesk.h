@@ -4,6 +4,8 @@
 // ends it instead of reaching the desktop below).
 #pragma once
 
+#include <poll.h>
+
 #include <vector>
 
 #include "live/MonitorDesk.h"
@@ -25,9 +27,14 @@ class XMonitorDesk : public MonitorDesk {
   void Retitle(unsigned long window, const std::string& title) override;
   void Uncover(unsigned long window) override;
   void Release() override;
-  void Pump(bigtime_t wait, DeskEvents* events) override;
+  void Pump(bigtime_t wait, std::span<const int> alsoWake, DeskEvents* events) override;
 
  private:
+  // The longest wait while something can only be found by looking: the
+  // keyboard or pointer still held by another, a signal not caught, a
+  // process whose end cannot be waited for.
+  static constexpr bigtime_t kShortWait = 50000;
+
   void Grab();
 
   XDisplay fDisplay;
@@ -38,6 +45,7 @@ class XMonitorDesk : public MonitorDesk {
   bool fReleased = false;                    // given back for good
   bool fHavePointer = false;
   int fPointerX = 0, fPointerY = 0;
+  std::vector<pollfd> fWaitFds;  // reused
 };
 
 }  // namespace umbra
