@@ -90,7 +90,10 @@ void XSharedImage::Put(unsigned long window, void* gc, int x, int y, int width, 
 
 bool XSharedImage::Heard(const XEvent& event) {
   if (!fImage || event.type != fCompletion) return false;
-  fAsked = false;
+  // Only the word on this image's memory: one on an image of the window's
+  // size before a resize can come after this image's first put.
+  if (reinterpret_cast<const XShmCompletionEvent&>(event).shmseg == static_cast<XShmSegmentInfo*>(fInfo)->shmseg)
+    fAsked = false;
   return true;
 }
 
@@ -103,6 +106,7 @@ void XSharedImage::Wait() {
   // round trip says that everything before it was read all the same.
   XSync(fDisplay, False);
   while (XCheckTypedEvent(fDisplay, fCompletion, &event)) {
+    // Read, and now no longer news.
   }
   fAsked = fUntold = false;
 }

@@ -31,7 +31,8 @@ class XSharedImage {
   // box of a picture asks, so that the next picture seldom has to wait.
   void Put(unsigned long window, void* gc, int x, int y, int width, int height, bool tell);
   // An event read from the connection: true when it is the server's word
-  // on a put (it is then taken care of here).
+  // on a put, this image's or an earlier one's (it is then taken care of
+  // here).
   bool Heard(const _XEvent& event);
   // Returns once the server has read everything put so far: only then may
   // those pixels change. Where the server's word has come, at once.
