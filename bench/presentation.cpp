@@ -27,6 +27,7 @@
 #include "Message.h"
 #include "live/PixelFormat.h"
 #include "plugin/ModuleInstance.h"
+#include "built_modules.h"
 #include "plugin/Plugin.h"
 #include "run/OfflineRun.h"
 #include "median_table.h"
@@ -79,7 +80,6 @@ class Presenter {
 };
 
 struct Case {
-  std::unique_ptr<umbra::Plugin> plugin;  // shared by a module's cases
   umbra::Plugin* module = nullptr;
   int32 width = 0, height = 0;
 };
@@ -187,24 +187,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(UMBRA_BUILD_MODULE_DIR))
-    if (entry.path().extension() == ".so") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-
+  // Kept for as long as the benchmarks run.
+  const std::vector<std::unique_ptr<umbra::Plugin>> modules = umbra::bench::load_built_modules();
   std::vector<std::unique_ptr<Case>> cases;
-  for (const auto& file : files) {
-    std::unique_ptr<umbra::Plugin> plugin;
-    try {
-      plugin = umbra::Plugin::Load(file, file.stem().string());
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      continue;
-    }
+  for (const auto& plugin : modules) {
     umbra::Plugin* module = plugin.get();
     for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
       auto c = std::make_unique<Case>();
-      if (plugin) c->plugin = std::move(plugin);
       c->module = module;
       c->width = w;
       c->height = h;
