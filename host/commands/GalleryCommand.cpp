@@ -152,7 +152,11 @@ int gallery_command(const GalleryOptions& options) {
   }
   write_file(folder.work() / "index.html", gallery_page(cards, page));
   check_signals();
-  folder.Commit();
+  // Every module found, shown or not: the pictures of one that fails today
+  // are still a gallery's own.
+  std::vector<std::string> known;
+  for (const ModuleFile& module : found) known.push_back(module.name);
+  folder.Commit(known);
 
   std::fprintf(result_output(), "%s\n", (folder.target() / "index.html").c_str());
   return modules.size() == found.size() ? 0 : 1;

@@ -81,9 +81,9 @@ GalleryFolder::~GalleryFolder() {
   fs::remove_all(fWork, ec);
 }
 
-void GalleryFolder::Commit() {
+void GalleryFolder::Commit(const std::vector<std::string>& modules) {
   // The list of what this gallery holds, for the next one written here.
-  const GalleryManifest made = GalleryManifest::Of(fWork);
+  const GalleryManifest made = GalleryManifest::Of(fWork, modules);
   made.Write(fWork / kMarker);
 
   std::error_code ec;
@@ -92,16 +92,16 @@ void GalleryFolder::Commit() {
     fCommitted = true;
     return;
   }
-  MoveInto(made);
+  MoveInto(made, modules);
   fCommitted = true;
   fs::remove_all(fWork, ec);
 }
 
-void GalleryFolder::MoveInto(const GalleryManifest& made) {
+void GalleryFolder::MoveInto(const GalleryManifest& made, const std::vector<std::string>& modules) {
   // The files of the gallery before, as far as they are still what it
   // wrote; nothing else here is ours to replace or remove.
   std::set<std::string> ours;
-  const GalleryManifest before = GalleryManifest::Read(fTarget / kMarker);
+  const GalleryManifest before = GalleryManifest::Read(fTarget / kMarker, modules);
   for (const ManifestEntry& entry : before.entries()) {
     if (GalleryManifest::Holds(fTarget, entry)) ours.insert(entry.path);
   }

@@ -31,17 +31,19 @@ class GalleryFolder {
   // Where the gallery's files are written until Commit.
   const std::filesystem::path& work() const { return fWork; }
 
-  // Moves the new gallery into place. A missing target becomes the new
-  // folder at once. In an existing folder the files the previous gallery
-  // wrote there, and that are still as it wrote them, are replaced or
-  // removed (and a folder of theirs left empty); anything else is kept. A
+  // Moves the new gallery, made for `modules` (every module known), into
+  // place. A missing target becomes the new folder at once. In an existing
+  // folder the files the previous gallery wrote there, and that are still
+  // as it wrote them, are replaced or removed (and a folder of theirs left
+  // empty), as far as they bear the names a gallery gives its files
+  // (is_gallery_file); anything else is kept. A
   // file of someone else's where the new gallery has one is a failure
   // naming it. On failure the target is left as it was and a HostError is
   // thrown.
-  void Commit();
+  void Commit(const std::vector<std::string>& modules);
 
  private:
-  void MoveInto(const GalleryManifest& made);
+  void MoveInto(const GalleryManifest& made, const std::vector<std::string>& modules);
 
   std::filesystem::path fTarget;
   std::filesystem::path fWork;

@@ -14,6 +14,8 @@
 
 #include "base/Descriptor.h"
 #include "base/HostError.h"
+#include "gallery/GalleryAssets.h"
+#include "gallery/WebProgram.h"
 
 namespace fs = std::filesystem;
 
@@ -28,10 +30,6 @@ constexpr off_t kLimit = 1 << 20;
 
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool plain_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
 }
 
 // The digest of what is left to read of `fd`, and the number of bytes.
@@ -88,24 +86,23 @@ int open_inside(const fs::path& folder, const std::string& path) {
 
 }  // namespace
 
-bool is_gallery_file(const std::string& path) {
-  const size_t slash = path.find('/');
-  if (slash == std::string::npos) {
-    return plain_name(path) && path[0] != '.' &&
-           (ends_with(path, ".html") || ends_with(path, ".css") || ends_with(path, ".js"));
-  }
-  const std::string name = path.substr(slash + 1);
-  return path.compare(0, slash, kPictureFolder) == 0 && name.find('/') == std::string::npos && plain_name(name) &&
-         ends_with(name, ".webp");
+bool is_gallery_file(const std::string& path, const std::vector<std::string>& modules) {
+  if (path == "index.html" || path == kWebScript) return true;
+  for (size_t i = 0; i < kGalleryAssetCount; ++i)
+    if (path == kGalleryAssets[i].name) return true;
+  const std::string prefix = std::string(kPictureFolder) + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0 || !ends_with(path, ".webp")) return false;
+  const std::string module = path.substr(prefix.size(), path.size() - prefix.size() - 5);
+  return std::find(modules.begin(), modules.end(), module) != modules.end();
 }
 
-GalleryManifest GalleryManifest::Of(const fs::path& folder) {
+GalleryManifest GalleryManifest::Of(const fs::path& folder, const std::vector<std::string>& modules) {
   GalleryManifest manifest;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_directory(ec)) continue;
     const std::string path = it->path().lexically_relative(folder).generic_string();
-    if (!is_gallery_file(path)) throw failure("the gallery would write " + path + ", which is no file of a gallery");
+    if (!is_gallery_file(path, modules)) throw failure("the gallery would write " + path + ", which is no file of a gallery");
     ManifestEntry entry;
     entry.path = path;
     const Descriptor fd(open_inside(folder, path));
@@ -119,7 +116,7 @@ GalleryManifest GalleryManifest::Of(const fs::path& folder) {
   return manifest;
 }
 
-GalleryManifest GalleryManifest::Read(const fs::path& file) {
+GalleryManifest GalleryManifest::Read(const fs::path& file, const std::vector<std::string>& modules) {
   GalleryManifest manifest;
   const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
@@ -148,7 +145,7 @@ GalleryManifest GalleryManifest::Read(const fs::path& file) {
     if (size.empty() || size.size() > 19 || size.find_first_not_of("0123456789") != std::string::npos) continue;
     entry.size = std::stoull(size);
     entry.path = line.substr(second + 1);
-    if (!is_gallery_file(entry.path)) continue;
+    if (!is_gallery_file(entry.path, modules)) continue;
     manifest.fEntries.push_back(std::move(entry));
   }
   return manifest;
@@ -163,7 +160,6 @@ void GalleryManifest::Write(const fs::path& file) const {
 }
 
 bool GalleryManifest::Holds(const fs::path& folder, const ManifestEntry& entry) {
-  if (!is_gallery_file(entry.path)) return false;
   const Descriptor fd(open_inside(folder, entry.path));
   if (fd.get() < 0) return false;
   struct stat st;

@@ -398,6 +398,18 @@ TEST(Gallery, ForceRemovesOnlyWhatAGalleryWrote) {
                                                 entry(dir / "outside.html", (dir / "outside.html").string()));
        },
        0, {"site/thesis.tex", "site/photos/a.jpg", "outside.html"}},
+      {"lines added to a gallery's list with the true sizes and digests of the user's files in the gallery's "
+       "places",
+       true,
+       [&](const fs::path&, const fs::path& out) {
+         write_file(out / "notes.html", "my notes");
+         write_file(out / "style.css", "my styles");
+         write_file(out / "webp" / "holiday.webp", "my holiday");
+         std::ofstream(out / ".umbra-gallery", std::ios::app)
+             << entry(out / "notes.html", "notes.html") << entry(out / "style.css", "style.css")
+             << entry(out / "webp" / "holiday.webp", "webp/holiday.webp");
+       },
+       0, {"site/notes.html", "site/style.css", "site/webp/holiday.webp"}, {"site/webp/Quiet.webp"}},
       {"a file of the gallery's that the user changed and the new one would write", true,
        [](const fs::path&, const fs::path& out) { write_file(out / "gallery.css", "my styles"); }, 1,
        {"site/gallery.css", "site/webp/Quiet.webp", "site/index.html"}},
