@@ -31,9 +31,9 @@ std::string module_section(const std::filesystem::path& file) {
   }
   const umbra::SettingsDescription description =
       umbra::load_description(umbra::description_file(file), defaults);
-  // Every module of this tree has a description: a broken one fails the
-  // build rather than leave its keys undescribed in the manual.
-  if (!description.described) throw umbra::failure(description.problem);
+  // Every module of this tree has a description: a broken one, or a broken
+  // entry, fails the build rather than leave keys undescribed in the manual.
+  if (!description.problems.empty()) throw umbra::failure(description.problems.front());
   return umbra::manual_section(name, description, defaults);
 }
 

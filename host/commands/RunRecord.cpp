@@ -20,11 +20,11 @@ BMessage default_record(const Plugin& plugin) {
 
 SettingsDescription module_description(const Plugin& plugin, const BMessage& defaults) {
   SettingsDescription description = load_description(description_file(plugin.file()), defaults);
-  // A module may ship no description; one that is there but cannot be used
-  // is worth a line.
-  if (!description.described && !description.missing) {
+  // A module may ship no description; one that is there but cannot be used,
+  // or an entry of it, is worth a line.
+  if (!description.missing) {
     std::fflush(stdout);
-    std::fprintf(stderr, "umbra: %s\n", description.problem.c_str());
+    for (const std::string& problem : description.problems) std::fprintf(stderr, "umbra: %s\n", problem.c_str());
   }
   return description;
 }
@@ -36,9 +36,14 @@ void check_run_settings(const Plugin& plugin, const BMessage& defaults, const st
 
 BMessage build_run_record(const Plugin& plugin, RecordBase base, const BMessage& defaults,
                           const std::vector<std::string>& sets, bool* storable) {
+  return build_run_record(plugin, base, defaults, module_description(plugin, defaults), sets, storable);
+}
+
+BMessage build_run_record(const Plugin& plugin, RecordBase base, const BMessage& defaults,
+                          const SettingsDescription& description, const std::vector<std::string>& sets,
+                          bool* storable) {
   BMessage record;
   bool keep = true;
-  const SettingsDescription description = module_description(plugin, defaults);
   check_settings(sets, defaults, description, plugin.name(), true);
   if (base == RecordBase::kStored) {
     const SettingsStore store(default_config_dir());
@@ -65,7 +70,9 @@ LoadedModule load_module(const std::string& module, RecordBase base, const std::
   const ModuleFile file = find_module(module);
   loaded.plugin = Plugin::Load(file.file, file.name);
   loaded.defaults = default_record(*loaded.plugin);
-  loaded.record = build_run_record(*loaded.plugin, base, loaded.defaults, sets, &loaded.storable);
+  loaded.description = module_description(*loaded.plugin, loaded.defaults);
+  loaded.record =
+      build_run_record(*loaded.plugin, base, loaded.defaults, loaded.description, sets, &loaded.storable);
   return loaded;
 }
 

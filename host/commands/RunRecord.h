@@ -40,12 +40,18 @@ enum class RecordBase {
 // run leaves the file as it is.
 BMessage build_run_record(const Plugin& plugin, RecordBase base, const BMessage& defaults,
                           const std::vector<std::string>& sets, bool* storable = nullptr);
+// As above, with the module's description already read (and its problems
+// said).
+BMessage build_run_record(const Plugin& plugin, RecordBase base, const BMessage& defaults,
+                          const SettingsDescription& description, const std::vector<std::string>& sets,
+                          bool* storable = nullptr);
 
 // A module found (by name or path), loaded, and given the record of a run:
 // the steps every command that runs one module takes first.
 struct LoadedModule {
   std::unique_ptr<Plugin> plugin;
   BMessage defaults;
+  SettingsDescription description;  // read once, its problems said once
   BMessage record;
   bool storable = true;  // see build_run_record
 };

@@ -64,7 +64,7 @@ int settings_command(const std::string& module, const std::vector<std::string>& 
   const LoadedModule loaded = load_module(module, RecordBase::kEmpty);
   const Plugin* plugin = loaded.plugin.get();
   const BMessage& defaults = loaded.defaults;
-  const SettingsDescription description = module_description(*plugin, defaults);
+  const SettingsDescription& description = loaded.description;
   const SettingsStore store(default_config_dir());
   std::string error;
 
@@ -82,7 +82,7 @@ int settings_command(const std::string& module, const std::vector<std::string>& 
   // What a run would use: a stored value out of range gives way to the default.
   for (const std::string& line : drop_out_of_range(description, store.PathFor(plugin->name()), plugin->name(), &stored.record))
     std::fprintf(stderr, "umbra: %s\n", line.c_str());
-  if (describe && description.missing) std::fprintf(stderr, "umbra: %s\n", description.problem.c_str());
+  if (describe && description.missing) std::fprintf(stderr, "umbra: %s\n", description.problems.front().c_str());
   const BMessage shown = shown_record(defaults, stored.record);
   const std::vector<std::string> lines = format_settable_record(shown);
   for (const std::string& line : lines) {

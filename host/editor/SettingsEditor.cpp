@@ -132,7 +132,9 @@ class EditorWindow : public Gtk::Window {
       return;
     }
     fDescription = load_description(description_file(fPlugin->file()), fDefaults);
-    std::string problems = fDescription.described ? "" : fDescription.problem;
+    std::string problems;
+    if (!fDescription.missing)
+      for (const std::string& line : fDescription.problems) problems += (problems.empty() ? "" : "\n") + line;
     const SettingsStore::LoadResult stored = fStore.Load(fPlugin->name());
     fStored = stored.record;
     fStoreUsable = stored.status == SettingsStore::Status::kLoaded || stored.status == SettingsStore::Status::kMissing;

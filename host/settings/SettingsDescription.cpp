@@ -1,5 +1,6 @@
 #include "settings/SettingsDescription.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -100,51 +101,57 @@ bool describe_key(const toml::table& t, const fs::path& source, KeyDescription* 
   return true;
 }
 
+// Describes `keys` from the file's tables; false when the file has no
+// [[key]] tables. Each entry that cannot be used adds a line to `problems`
+// and leaves its key as it was.
 bool describe(const toml::table& root, const fs::path& source, std::vector<KeyDescription>* keys,
-              std::string* error) {
+              std::vector<std::string>* problems) {
   auto find = [&](const std::string& name) -> KeyDescription* {
     for (KeyDescription& k : *keys)
       if (k.name == name) return &k;
     return nullptr;
   };
-  if (const toml::node* unused = root.get("unused")) {
-    const toml::array* list = unused->as_array();
-    if (!list) {
-      *error = where(source, *unused) + "unused must be a list of key names";
-      return false;
-    }
-    for (const toml::node& item : *list) {
-      KeyDescription* key = item.as_string() ? find(item.as_string()->get()) : nullptr;
-      if (!key) {
-        *error = where(source, item) + "unused names a key the module does not have";
-        return false;
-      }
-      key->used = false;
-    }
-  }
   const toml::node* described = root.get("key");
   const toml::array* list = described ? described->as_array() : nullptr;
   if (!list) {
-    *error = source.string() + ": no [[key]] tables";
+    problems->push_back(source.string() + ": no [[key]] tables");
     return false;
   }
+  if (const toml::node* unused = root.get("unused")) {
+    if (const toml::array* names = unused->as_array()) {
+      for (const toml::node& item : *names) {
+        KeyDescription* key = item.as_string() ? find(item.as_string()->get()) : nullptr;
+        if (key) key->used = false;
+        else problems->push_back(where(source, item) + "unused names a key the module does not have");
+      }
+    } else {
+      problems->push_back(where(source, *unused) + "unused must be a list of key names (every key counts as read)");
+    }
+  }
+  std::vector<std::string> seen;
   for (const toml::node& item : *list) {
     const toml::table* t = item.as_table();
     const toml::node* name = t ? t->get("name") : nullptr;
     if (!name || !name->as_string()) {
-      *error = where(source, item) + "a [[key]] needs a name";
-      return false;
+      problems->push_back(where(source, item) + "a [[key]] needs a name");
+      continue;
     }
-    KeyDescription* key = find(name->as_string()->get());
+    const std::string& keyName = name->as_string()->get();
+    KeyDescription* key = find(keyName);
     if (!key) {
-      *error = where(source, *name) + "the module has no key \"" + name->as_string()->get() + "\"";
-      return false;
+      problems->push_back(where(source, *name) + "the module has no key \"" + keyName + "\"");
+      continue;
     }
-    if (!key->label.empty()) {
-      *error = where(source, *name) + "\"" + key->name + "\" is described twice";
-      return false;
+    if (std::find(seen.begin(), seen.end(), keyName) != seen.end()) {
+      problems->push_back(where(source, *name) + "\"" + keyName + "\" is described twice (the first is used)");
+      continue;
     }
-    if (!describe_key(*t, source, key, error)) return false;
+    seen.push_back(keyName);
+    // Filled in a copy: a key refused half way keeps nothing of its entry.
+    KeyDescription filled = *key;
+    std::string error;
+    if (describe_key(*t, source, &filled, &error)) *key = std::move(filled);
+    else problems->push_back(error + " (" + keyName + " is known by its type only)");
   }
   return true;
 }
@@ -196,9 +203,10 @@ SettingsDescription parse_description(const std::string& text, const fs::path& s
   std::vector<KeyDescription> keys = result.keys;
   try {
     const toml::table root = toml::parse(text, source.string());
-    if (!describe(root, source, &keys, &result.problem)) return result;
+    if (!describe(root, source, &keys, &result.problems)) return result;
   } catch (const toml::parse_error& e) {
-    result.problem = source.string() + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    result.problems.push_back(source.string() + ":" + std::to_string(e.source().begin.line) + ": " +
+                              std::string(e.description()));
     return result;
   }
   result.keys = std::move(keys);
@@ -213,7 +221,7 @@ SettingsDescription load_description(const fs::path& file, const BMessage& defau
     result.file = file;
     result.keys = typed_keys(defaults);
     result.missing = true;
-    result.problem = file.string() + ": no description of the settings (only their types are known)";
+    result.problems.push_back(file.string() + ": no description of the settings (only their types are known)");
     return result;
   }
   std::ostringstream text;

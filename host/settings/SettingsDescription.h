@@ -30,10 +30,12 @@ struct KeyDescription {
 };
 
 struct SettingsDescription {
-  std::filesystem::path file;        // where the description was looked for
-  bool described = false;            // false: only the defaults' types are known
-  bool missing = false;              // there is no file (a module may ship none)
-  std::string problem;               // one line naming the file, when it was not used
+  std::filesystem::path file;  // where the description was looked for
+  bool described = false;      // false: only the defaults' types are known
+  bool missing = false;        // there is no file (a module may ship none)
+  // One line each, naming the file (and the line): why the file was not
+  // used, or each entry of it that was refused while the rest was used.
+  std::vector<std::string> problems;
   std::vector<KeyDescription> keys;  // in the order of the module's defaults
 
   const KeyDescription* Find(const std::string& name) const;
@@ -43,12 +45,15 @@ struct SettingsDescription {
 std::filesystem::path description_file(const std::filesystem::path& plugin);
 
 // The keys of `defaults`, described by the text of a description file. Text
-// that does not parse, or names a key that `defaults` lacks or types it
-// wrongly, leaves every key typed only, with `problem` set.
+// that does not parse, or has no [[key]] tables, leaves every key typed
+// only. A bad entry (a key that `defaults` lacks or one described twice,
+// a range that is no number or has its min above its max, a range on a key
+// of another type, ...) is refused alone: that key is known by its type
+// only, every other keeps its description, and a line says so.
 SettingsDescription parse_description(const std::string& text, const std::filesystem::path& source,
                                       const BMessage& defaults);
 // As parse_description, from the file; a missing file gives typed-only keys
-// and a problem line saying that there is no description.
+// and a line saying that there is no description.
 SettingsDescription load_description(const std::filesystem::path& file, const BMessage& defaults);
 
 // Empty when the value of `key` in `record` lies in the key's range (or is

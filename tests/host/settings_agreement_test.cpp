@@ -68,7 +68,8 @@ TEST(SettingsAgreement, DescribeManualAndEditorSayWhatTheDescriptionSays) {
     const std::unique_ptr<Plugin> plugin = Plugin::Load(real_module(name), name);
     const BMessage defaults = default_record(*plugin);
     const SettingsDescription d = load_description(description_file(plugin->file()), defaults);
-    ASSERT_TRUE(d.described) << d.problem;
+    ASSERT_TRUE(d.described);
+    ASSERT_EQ(d.problems, std::vector<std::string>{});
 
     // The description covers exactly the defaults' keys, in their order.
     const std::vector<std::string> fields = format_settable_record(defaults);

@@ -54,7 +54,8 @@ TEST(SettingsDescription, EveryModuleDescribesExactlyTheKeysOfItsDefaults) {
     SCOPED_TRACE(name);
     const Module m = load(name);
     const SettingsDescription d = load_description(description_file(m.plugin->file()), m.defaults);
-    ASSERT_TRUE(d.described) << d.problem;
+    ASSERT_TRUE(d.described);
+    ASSERT_EQ(d.problems, std::vector<std::string>{});
     // parse_description refuses keys the module lacks; here every key the
     // module has is described, with its default inside its own range.
     ASSERT_EQ(d.keys.size(), key_names(m.defaults).size());
@@ -87,34 +88,18 @@ TEST(SettingsDescription, TheKnownNamesOfChoicesAreThere) {
   EXPECT_EQ(t.Find("colormapKind")->choices.size(), 4u);
 }
 
-TEST(SettingsDescription, ABadDescriptionIsOneLineNamingTheFileAndTypesRemain) {
+TEST(SettingsDescription, AFileThatIsNoDescriptionIsOneLineNamingItAndTypesRemain) {
   BMessage defaults;
   defaults.AddInt32("count", 3);
   defaults.AddBool("on", true);
   defaults.AddDouble("ratio", 0.5);
-  const std::string good = "[[key]]\nname = 'count'\nlabel = 'C'\nmeaning = 'M.'\nmin = 0\nmax = 9\n";
-  ASSERT_TRUE(parse_description(good, "x.settings", defaults).described);
-  const struct {
-    const char* what;
-    std::string text;
-  } cases[] = {
-      {"not TOML", "[[key]\nname = 'count'"},
-      {"a key the module lacks", good + "[[key]]\nname = 'nosuch'\nlabel = 'L'\nmeaning = 'M.'\n"},
-      {"a key twice", good + good},
-      {"a range on a bool", "[[key]]\nname = 'on'\nlabel = 'L'\nmeaning = 'M.'\nmin = 0\n"},
-      {"choices on a double", "[[key]]\nname = 'ratio'\nlabel = 'L'\nmeaning = 'M.'\nchoices = [{value = 1, name = 'a'}]\n"},
-      {"min above max", "[[key]]\nname = 'count'\nlabel = 'L'\nmeaning = 'M.'\nmin = 5\nmax = 1\n"},
-      {"no label", "[[key]]\nname = 'count'\nmeaning = 'M.'\n"},
-      {"a range that is text", "[[key]]\nname = 'count'\nlabel = 'L'\nmeaning = 'M.'\nmax = 'ten'\n"},
-      {"unused names a stranger", "unused = ['nosuch']\n" + good},
-      {"no keys at all", "module = 'x'\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const SettingsDescription d = parse_description(c.text, "dir/x.settings", defaults);
+  for (const std::string& text : {std::string("[[key]\nname = 'count'"), std::string("module = 'x'\n")}) {
+    SCOPED_TRACE(text);
+    const SettingsDescription d = parse_description(text, "dir/x.settings", defaults);
     EXPECT_FALSE(d.described);
-    EXPECT_EQ(d.problem.rfind("dir/x.settings", 0), 0u) << d.problem;
-    EXPECT_EQ(d.problem.find('\n'), std::string::npos) << d.problem;
+    ASSERT_EQ(d.problems.size(), 1u);
+    EXPECT_EQ(d.problems[0].rfind("dir/x.settings", 0), 0u) << d.problems[0];
+    EXPECT_EQ(d.problems[0].find('\n'), std::string::npos) << d.problems[0];
     ASSERT_EQ(d.keys.size(), 3u);
     EXPECT_EQ(d.keys[2].type, "double");
     EXPECT_TRUE(d.keys[0].label.empty());
@@ -122,6 +107,100 @@ TEST(SettingsDescription, ABadDescriptionIsOneLineNamingTheFileAndTypesRemain) {
   const SettingsDescription missing = load_description("/nonexistent/x.settings", defaults);
   EXPECT_TRUE(missing.missing);
   EXPECT_EQ(missing.keys.size(), 3u);
+}
+
+// One bad entry is refused alone, in one line naming the file and its line:
+// that key is known by its type only, every other keeps its range.
+TEST(SettingsDescription, ABadEntryIsRefusedAloneAndTheOtherKeysKeepTheirChecks) {
+  BMessage defaults;
+  defaults.AddInt32("count", 3);
+  defaults.AddBool("on", true);
+  defaults.AddDouble("ratio", 0.5);
+  // "ratio" is described first and stays described in every case.
+  const std::string ratio = "[[key]]\nname = 'ratio'\nlabel = 'R'\nmeaning = 'M.'\nmin = 0\nmax = 1\n";
+  const std::string count = "[[key]]\nname = 'count'\nlabel = 'C'\nmeaning = 'M.'\nmin = 0\nmax = 9\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* bad;  // the key refused, or "" when a stranger's entry is
+    int line;
+  } cases[] = {
+      {"min above max", ratio + "[[key]]\nname = 'count'\nlabel = 'L'\nmeaning = 'M.'\nmin = 5\nmax = 1\n", "count", 7},
+      {"a bound that is nan", ratio + "[[key]]\nname = 'count'\nlabel = 'L'\nmeaning = 'M.'\nmin = nan\n", "count", 11},
+      {"a bound that is text", ratio + "[[key]]\nname = 'count'\nlabel = 'L'\nmeaning = 'M.'\nmax = 'ten'\n", "count", 11},
+      {"a range on a bool", ratio + count + "[[key]]\nname = 'on'\nlabel = 'L'\nmeaning = 'M.'\nmin = 0\n", "on", 17},
+      {"choices on a double",
+       count + "[[key]]\nname = 'ratio'\nlabel = 'L'\nmeaning = 'M.'\nchoices = [{value = 1, name = 'a'}]\n", "ratio",
+       11},
+      {"no label", ratio + "[[key]]\nname = 'count'\nmeaning = 'M.'\n", "count", 7},
+      {"a choice that is no {value, name}",
+       ratio + "[[key]]\nname = 'count'\nlabel = 'L'\nmeaning = 'M.'\nchoices = [{value = 'one', name = 'a'}]\n",
+       "count", 11},
+      {"a key the module lacks", ratio + count + "[[key]]\nname = 'nosuch'\nlabel = 'L'\nmeaning = 'M.'\n", "", 14},
+      {"a key twice", ratio + count + count, "", 14},
+      {"unused names a stranger", "unused = ['nosuch']\n" + ratio + count, "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SettingsDescription d = parse_description(c.text, "dir/x.settings", defaults);
+    EXPECT_TRUE(d.described);
+    ASSERT_EQ(d.problems.size(), 1u) << ::testing::PrintToString(d.problems);
+    const std::string& problem = d.problems[0];
+    EXPECT_EQ(problem.rfind("dir/x.settings:" + std::to_string(c.line) + ": ", 0), 0u) << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+    ASSERT_EQ(d.keys.size(), 3u);
+    for (const KeyDescription& key : d.keys) {
+      SCOPED_TRACE(key.name);
+      if (key.name == c.bad) {
+        EXPECT_NE(problem.find(key.name + " is known by its type only"), std::string::npos) << problem;
+        EXPECT_TRUE(key.label.empty());
+        EXPECT_FALSE(key.min || key.max);
+        EXPECT_TRUE(key.choices.empty());
+      } else if (key.name != "on") {
+        EXPECT_FALSE(key.label.empty());
+        ASSERT_TRUE(key.min && key.max);
+      }
+    }
+    // The keys still described still refuse what lies outside their range.
+    BMessage out;
+    out.AddDouble("ratio", 2);
+    out.AddInt32("count", 10);
+    if (std::string(c.bad) != "ratio") {
+      EXPECT_NE(check_value(*d.Find("ratio"), out, "M"), "");
+    }
+    if (std::string(c.bad) != "count") {
+      EXPECT_NE(check_value(*d.Find("count"), out, "M"), "");
+    }
+  }
+}
+
+// As the editor and --set meet it: a module whose installed description has
+// one bad entry still refuses a value outside another key's range, and says
+// in one line which entry it refused.
+TEST(SettingsDescription, AnInstalledDescriptionWithABadEntryKeepsTheOtherRanges) {
+  const fs::path built = real_module("Tendril");
+  const std::string text = read_file(description_file(built));
+  const std::string ncolors = "min = 1\nmax = 65536\n";
+  ASSERT_NE(text.find(ncolors), std::string::npos);
+  for (const char* bad : {"min = 65536\nmax = 1\n", "min = nan\nmax = 65536\n", "min = 1\nmax = 'many'\n"}) {
+    SCOPED_TRACE(bad);
+    TempDir dir;
+    fs::copy_file(built, dir / "Tendril.so");
+    std::string broken = text;
+    broken.replace(broken.find(ncolors), ncolors.size(), bad);
+    { std::ofstream(dir / "Tendril.settings", std::ios::binary) << broken; }
+    const std::map<std::string, std::string> env{{"UMBRA_CONFIG_DIR", (dir / "config").string()}};
+    const Outcome r = run_umbra({"settings", (dir / "Tendril.so").string(), "--set", "delay=-5"}, env);
+    EXPECT_EQ(r.status, 2) << r.err;
+    ASSERT_GE(r.ErrLines().size(), 2u) << r.err;
+    EXPECT_NE(r.ErrLines()[0].find("Tendril.settings:"), std::string::npos) << r.err;
+    EXPECT_NE(r.ErrLines()[0].find("ncolors is known by its type only"), std::string::npos) << r.err;
+    // Said once, however often the command reads the description.
+    EXPECT_NE(r.ErrLines()[1].find("delay of Tendril must be 0 to 10000000, not -5"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "config"));
+    // The key refused takes any value of its type.
+    EXPECT_EQ(run_umbra({"settings", (dir / "Tendril.so").string(), "--set", "ncolors=70000"}, env).status, 0);
+  }
 }
 
 // Every line `umbra settings` prints, given back to --set, gives the same
