@@ -47,7 +47,8 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/platform/" "${PROJECT_SOURCE_DIR}/frame
         DESTINATION "${UMBRA_INSTALL_INCLUDE_DIR}" COMPONENT dev FILES_MATCHING PATTERN "*.h" PATTERN "private" EXCLUDE)
 install(TARGETS umbra_framework ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT dev)
 
-set(UMBRA_PLATFORM_FILE "${CMAKE_SHARED_LIBRARY_PREFIX}umbra_platform${CMAKE_SHARED_LIBRARY_SUFFIX}")
+set(UMBRA_PLATFORM_FILE
+    "${CMAKE_SHARED_LIBRARY_PREFIX}umbra_platform${CMAKE_SHARED_LIBRARY_SUFFIX}.${UMBRA_PLUGIN_INTERFACE_VERSION}")
 set(UMBRA_FRAMEWORK_FILE "${CMAKE_STATIC_LIBRARY_PREFIX}umbra_framework${CMAKE_STATIC_LIBRARY_SUFFIX}")
 set(UMBRA_SANITIZE_FLAGS "")
 if(UMBRA_SANITIZE)
@@ -57,8 +58,10 @@ configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/UmbraConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/UmbraConfig.cmake"
   INSTALL_DESTINATION "${UMBRA_INSTALL_CMAKE_DIR}"
   PATH_VARS UMBRA_INSTALL_INCLUDE_DIR CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_BINDIR)
+# The package's version is the plug-in interface's: find_package(Umbra 2)
+# asks for a kit whose plug-ins this Umbra loads, whatever its release.
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/UmbraConfigVersion.cmake"
-  VERSION "${PROJECT_VERSION}" COMPATIBILITY SameMinorVersion)
+  VERSION "${UMBRA_PLUGIN_INTERFACE_VERSION}" COMPATIBILITY SameMajorVersion)
 install(FILES
   "${PROJECT_BINARY_DIR}/UmbraConfig.cmake"
   "${PROJECT_BINARY_DIR}/UmbraConfigVersion.cmake"

@@ -16,9 +16,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Umbra developers <umbra@example.org>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://umbra.invalid/")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The dependencies are those of the binaries, found by dpkg-shlibdeps;
-# libumbra_platform is the package's own.
+# libumbra_platform is the package's own, looked for in its folder below the
+# prefix cpack is given (cmake/UmbraCPackOptions.cmake.in).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${UMBRA_INSTALL_PRIVATE_LIBDIR}")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/UmbraCPackOptions.cmake.in"
+               "${PROJECT_BINARY_DIR}/UmbraCPackOptions.cmake" @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/UmbraCPackOptions.cmake")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 set(CPACK_DEBIAN_UMBRA_PACKAGE_NAME umbra)

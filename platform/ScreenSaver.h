@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Message.h"
+#include "PluginInterface.h"
 #include "SupportDefs.h"
 
 class BView;
@@ -41,6 +42,12 @@ class BScreenSaver {
 
   bigtime_t fTickSize;
 };
+
+// Every plug-in carries the interface version it was built for (see
+// PluginInterface.h).
+#if defined(__ELF__)
+UMBRA_STAMP_PLUGIN_INTERFACE(UMBRA_PLUGIN_INTERFACE);
+#endif
 
 // The one symbol every plug-in exports.
 extern "C" {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "PluginInterface.h"
 #include "SupportDefs.h"
 #include "base/HostError.h"
 
@@ -113,6 +114,7 @@ class LibraryCheck {
     CheckSegments();
     CheckSections();
     CheckDynamic();
+    CheckInterface();
   }
 
  private:
@@ -387,6 +389,34 @@ class LibraryCheck {
     // The versions the loader checks.
     CheckVersions(has(DT_VERNEED), value(DT_VERNEED), value(DT_VERNEEDNUM), stringSize, true);
     CheckVersions(has(DT_VERDEF), value(DT_VERDEF), value(DT_VERDEFNUM), stringSize, false);
+  }
+
+  // The interface version the plug-in's note names, from the notes the
+  // loader maps; a note cut short ends its segment's list.
+  void CheckInterface() const {
+    std::vector<uint32> versions;
+    for (const Elf64_Phdr& s : fSegments) {
+      if (s.p_type != PT_NOTE) continue;
+      const uint64 align = s.p_align == 8 ? 8 : 4;
+      auto padded = [&](uint64 n) { return (n + align - 1) / align * align; };
+      for (uint64 at = 0; s.p_filesz - at >= 12;) {
+        const uint32 nameSize = FileAt<uint32>(s.p_offset + at), descSize = FileAt<uint32>(s.p_offset + at + 4);
+        const uint32 type = FileAt<uint32>(s.p_offset + at + 8);
+        const uint64 nameAt = at + 12, descAt = nameAt + padded(nameSize), next = descAt + padded(descSize);
+        if (next > s.p_filesz) break;
+        if (type == UMBRA_PLUGIN_INTERFACE_NOTE_TYPE && nameSize == 6 && descSize == 4 &&
+            std::memcmp(fBytes.data() + s.p_offset + nameAt, "Umbra", 6) == 0)
+          versions.push_back(FileAt<uint32>(s.p_offset + descAt));
+        at = next;
+      }
+    }
+    if (versions.empty())
+      throw failure(fFile.string() + " carries no plug-in interface version: rebuild it against this kit");
+    for (uint32 version : versions) {
+      if (version == UMBRA_PLUGIN_INTERFACE) continue;
+      throw failure(fFile.string() + " was built for Umbra's plug-in interface " + std::to_string(version) +
+                    ", this is " + std::to_string(UMBRA_PLUGIN_INTERFACE) + ": rebuild it against this kit");
+    }
   }
 
   uint64 SymbolCount(bool gnu, uint64 gnuAt, bool plain, uint64 plainAt) const {

@@ -14,7 +14,10 @@ namespace umbra {
 // Throws a HostError (status 1) "<file>: <cause>" when the file is missing,
 // is no regular file, is no shared library for this machine, or is a
 // damaged one: its ELF header, program headers, section headers or
-// dynamic section do not describe a library the loader can map.
+// dynamic section do not describe a library the loader can map; and
+// "<file> carries no plug-in interface version: ..." or "<file> was built
+// for Umbra's plug-in interface N, this is M: ..." when its note (see
+// PluginInterface.h) is missing or names another version.
 void check_plugin_file(const std::filesystem::path& file);
 
 }  // namespace umbra

@@ -16,12 +16,15 @@ namespace {
 
 const fs::path kBuild = fs::path(UMBRA_BIN).parent_path().parent_path();
 
-// <dir>/bin/umbra and <dir>/lib/libumbra_platform.so.
+// <dir>/bin/umbra and <dir>/lib/libumbra_platform.so.N (the file, not the
+// build's link to it).
 fs::path install_copy(const TempDir& dir) {
   fs::create_directories(dir / "bin");
   fs::create_directories(dir / "lib");
   fs::copy_file(UMBRA_BIN, dir / "bin" / "umbra");
-  fs::copy_file(kBuild / "lib" / "libumbra_platform.so", dir / "lib" / "libumbra_platform.so");
+  for (const auto& entry : fs::directory_iterator(kBuild / "lib"))
+    if (entry.path().filename().string().rfind("libumbra_platform.so.", 0) == 0 && !entry.is_symlink())
+      fs::copy_file(entry.path(), dir / "lib" / entry.path().filename());
   return dir / "bin" / "umbra";
 }
 

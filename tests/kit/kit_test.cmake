@@ -11,6 +11,7 @@ set(stage "${WORK_DIR}/stage")
 set(root "${stage}${prefix}")
 set(umbra "${root}/${BINDIR}/umbra")
 set(modules_dir "${root}/${LIBDIR}/umbra/modules")
+set(platform_file "${LIBDIR}/umbra/libumbra_platform.so.${INTERFACE}")
 set(modules Chaosgame Fireworks Fringe Inkblot Melt Panels Peaks Tendril Turnworm Wavetrail)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -43,7 +44,7 @@ run("cmake --install"
           "${CMAKE_COMMAND}" --install "${UMBRA_BUILD_DIR}" --prefix "${prefix}")
 foreach(file
     "${BINDIR}/umbra"
-    "${LIBDIR}/umbra/libumbra_platform.so"
+    "${platform_file}"
     "${LIBDIR}/libumbra_framework.a"
     "${MANDIR}/man1/umbra.1.gz"
     "${INCLUDEDIR}/umbra/Umbra.h"
@@ -59,6 +60,10 @@ foreach(file
     message(FATAL_ERROR "the installation has no ${file}")
   endif()
 endforeach()
+# The platform library is known by its interface's number alone.
+if(EXISTS "${root}/${LIBDIR}/umbra/libumbra_platform.so")
+  message(FATAL_ERROR "the installation has a libumbra_platform.so without the interface's number")
+endif()
 
 # 2. The staged umbra runs with its own library and finds its own plug-ins,
 # with no environment variable.
@@ -68,13 +73,13 @@ set(loaded "${CMAKE_MATCH_1}")
 if(loaded)
   file(REAL_PATH "${loaded}" loaded)
 endif()
-file(REAL_PATH "${root}/${LIBDIR}/umbra/libumbra_platform.so" expected)
+file(REAL_PATH "${root}/${platform_file}" expected)
 if(NOT loaded STREQUAL expected)
   message(FATAL_ERROR "the staged umbra loads the platform library from '${loaded}', not ${expected}")
 endif()
 # No installed file searches the current folder (an empty entry) or the
 # build tree.
-foreach(file "${umbra}" "${root}/${LIBDIR}/umbra/libumbra_platform.so" "${modules_dir}/Melt.so")
+foreach(file "${umbra}" "${root}/${platform_file}" "${modules_dir}/Melt.so")
   run("readelf -d ${file}" COMMAND readelf -d "${file}" OUT dynamic)
   string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*\\[[^]\n]*\\]" paths "${dynamic}")
   foreach(path IN LISTS paths)
@@ -114,6 +119,17 @@ run("configuring the template with a prefix"
 file(STRINGS "${WORK_DIR}/template-prefix/CMakeCache.txt" cached REGEX "^CMAKE_INSTALL_PREFIX:")
 if(NOT cached STREQUAL "CMAKE_INSTALL_PREFIX:PATH=${WORK_DIR}/elsewhere")
   message(FATAL_ERROR "the template's own install prefix was not kept: ${cached}")
+endif()
+# The package is found by its plug-in interface's version, not another.
+math(EXPR other_interface "${INTERFACE} + 1")
+set(other_source "${WORK_DIR}/other-interface")
+file(WRITE "${other_source}/CMakeLists.txt"
+  "cmake_minimum_required(VERSION 3.20)\nproject(Other LANGUAGES CXX)\nfind_package(Umbra ${other_interface} REQUIRED)\n")
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${other_source}" -B "${other_source}/build" -G "${GENERATOR}"
+                        "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${root}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(status EQUAL 0 OR NOT err MATCHES "version: ${INTERFACE}")
+  message(FATAL_ERROR "a project asking for plug-in interface ${other_interface} found this kit (${status}):\n${err}")
 endif()
 run("building the template" COMMAND "${CMAKE_COMMAND}" --build "${template_build}")
 set(plugin "${template_build}/modules/Template.so")

@@ -22,7 +22,7 @@ devfiles=$(dpkg-deb -c "$dev" | awk '{print $6}' | sed 's|^\./|/|')
 has() { grep -qE "^$2\$" <<<"$3" || say "$1 has no $2"; }
 hasnt() { ! grep -qE "$2" <<<"$3" || say "$1 holds $2"; }
 has umbra /usr/bin/umbra "$files"
-has umbra '/usr/lib/([^/]+/)?umbra/libumbra_platform\.so' "$files"
+has umbra '/usr/lib/([^/]+/)?umbra/libumbra_platform\.so\.[0-9]+' "$files"
 for m in Chaosgame Fireworks Fringe Inkblot Melt Panels Peaks Tendril Turnworm Wavetrail; do
   has umbra "/usr/lib/([^/]+/)?umbra/modules/$m\.so" "$files"
 done

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "PluginInterface.h"
 #include "host_process.h"
 #include "live_fixture.h"
 
@@ -25,15 +26,18 @@ namespace {
 
 struct BadFile {
   const char* name;
-  const char* cause;
+  std::string cause;  // what follows the file's name
 };
 
 const BadFile kBadFiles[] = {
-    {"Arm", "built for another machine (64-bit ARM; this one is "},
-    {"Empty", "not a shared library (the file is empty)"},
-    {"NoFactory", "has no instantiate_screen_saver"},
-    {"Noise", "not a shared library (no ELF header)"},
-    {"NullFactory", "instantiate_screen_saver returned null"},
+    {"Arm", ": built for another machine (64-bit ARM; this one is "},
+    {"Empty", ": not a shared library (the file is empty)"},
+    {"NoFactory", ": has no instantiate_screen_saver"},
+    {"Noise", ": not a shared library (no ELF header)"},
+    {"NullFactory", ": instantiate_screen_saver returned null"},
+    {"OtherInterface", " was built for Umbra's plug-in interface " + std::to_string(UMBRA_PLUGIN_INTERFACE + 1) +
+                           ", this is " + std::to_string(UMBRA_PLUGIN_INTERFACE) + ": rebuild it against this kit"},
+    {"Unstamped", " carries no plug-in interface version: rebuild it against this kit"},
 };
 
 std::string bad_file(const BadFile& bad) { return std::string(UMBRA_BAD_PLUGIN_DIR) + "/" + bad.name + ".so"; }
@@ -62,7 +66,7 @@ TEST(BrokenPlugins, ListShowsTheGoodModulesAndOneLinePerBadFile) {
   const std::vector<std::string> err = r.ErrLines();
   ASSERT_EQ(err.size(), std::size(kBadFiles)) << r.err;
   for (size_t i = 0; i < err.size(); ++i)  // in the order of the names
-    EXPECT_EQ(err[i].rfind("umbra: " + bad_file(kBadFiles[i]) + ": " + kBadFiles[i].cause, 0), 0u) << err[i];
+    EXPECT_EQ(err[i].rfind("umbra: " + bad_file(kBadFiles[i]) + kBadFiles[i].cause, 0), 0u) << err[i];
 }
 
 TEST(BrokenPlugins, EveryCommandOnABadModuleFailsInOneLineNamingFileAndCause) {
@@ -85,7 +89,7 @@ TEST(BrokenPlugins, EveryCommandOnABadModuleFailsInOneLineNamingFileAndCause) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
       ASSERT_EQ(r.ErrLines().size(), 1u) << r.err;
-      EXPECT_EQ(r.err.rfind("umbra: " + bad_file(bad) + ": " + bad.cause, 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind("umbra: " + bad_file(bad) + bad.cause, 0), 0u) << r.err;
     }
   }
   EXPECT_TRUE(out.Entries().empty());
@@ -97,7 +101,7 @@ TEST(BrokenPlugins, ARandomRunReportsEachBadFileAndGoesOn) {
   const Outcome r = run_umbra({"run", "--random"}, {{"UMBRA_MODULE_PATH", UMBRA_BAD_PLUGIN_DIR}, {"DISPLAY", ""}});
   EXPECT_EQ(r.status, 1);  // no display
   for (const BadFile& bad : kBadFiles)
-    EXPECT_NE(r.err.find("umbra: " + bad_file(bad) + ": " + bad.cause), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("umbra: " + bad_file(bad) + bad.cause), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
 }
 

@@ -1,2 +1,5 @@
-// A shared library that is no plug-in: it exports something else.
+// A shared library built against the kit that is no plug-in: it exports
+// something else.
+#include "ScreenSaver.h"
+
 extern "C" __attribute__((visibility("default"))) int umbra_not_a_factory() { return 42; }
