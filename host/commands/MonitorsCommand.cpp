@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/ResultOutput.h"
 #include "commands/Command.h"
 #include "live/Monitor.h"
+#include "live/wayland/WaylandClient.h"
 #include "live/x11/XDisplay.h"
 #include "live/x11/XMonitors.h"
 
@@ -14,8 +16,17 @@ class MonitorsCommand final : public Command {
  public:
   void Options(OptionList&) override {}
   int Run() override {
-    XDisplay display;
-    for (const Monitor& m : list_monitors(display.get())) std::fprintf(result_output(), "%s\n", monitor_text(m).c_str());
+    std::vector<Monitor> monitors;
+    // A Wayland session's outputs; X11's monitors elsewhere.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0') {
+      WaylandClient client;
+      monitors = client.Monitors();
+    } else {
+      XDisplay display;
+      monitors = list_monitors(display.get());
+    }
+    for (const Monitor& m : monitors) std::fprintf(result_output(), "%s\n", monitor_text(m).c_str());
     return 0;
   }
 };
