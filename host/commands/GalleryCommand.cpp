@@ -101,7 +101,7 @@ int gallery_command(const GalleryOptions& options) {
     if (probe.ok()) {
       modules.push_back(probe.module);
     } else {
-      std::fprintf(stderr, "umbra: %s\n", probe.error.c_str());
+      std::fprintf(stderr, "umbra: %s\n", probe.Report().c_str());
     }
   }
   if (modules.empty()) throw failure("none of the modules found can be shown");

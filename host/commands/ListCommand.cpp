@@ -22,7 +22,7 @@ int list_command() {
                   probe.randomizable ? "yes" : "no");
     } else {
       std::fflush(result_output());
-      std::fprintf(stderr, "umbra: %s\n", probe.error.c_str());
+      std::fprintf(stderr, "umbra: %s\n", probe.Report().c_str());
       status = 1;
     }
   }

@@ -44,7 +44,7 @@ std::vector<std::unique_ptr<Plugin>> randomizable_modules() {
   // exits or hangs is reported and left out, and the others run.
   for (const ProbeResult& probe : probe_modules(all_modules())) {
     try {
-      if (!probe.ok()) throw failure(probe.error);
+      if (!probe.ok()) throw failure(probe.Report());
       if (probe.randomizable) found.push_back(Plugin::Load(probe.module.file, probe.module.name));
     } catch (const HostError& e) {
       std::fprintf(stderr, "umbra: %s\n", e.what());

@@ -501,9 +501,9 @@ TEST(Gallery, PlugInsThatFailWhenTriedAreLeftOut) {
   const std::string page = read_file(out / "index.html");
   for (const std::string& module : all_modules()) EXPECT_FALSE(card_of(page, module).empty()) << module;
   for (const char* bad : {"NoFactory", "NullFactory", "AbortInfo", "CrashDraw", "CrashStart", "ExitDraw",
-                          "HangDraw", "ThrowFactory"}) {
+                          "HangDraw", "CloseHangDraw", "FakeProgressDraw", "ThrowFactory"}) {
     EXPECT_TRUE(card_of(page, bad).empty()) << bad;
     EXPECT_NE(r.err.find(bad), std::string::npos) << bad << ":\n" << r.err;
   }
-  EXPECT_EQ(r.ErrLines().size(), 11u) << r.err;
+  EXPECT_EQ(r.ErrLines().size(), 13u) << r.err;
 }

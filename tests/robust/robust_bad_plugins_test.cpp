@@ -6,8 +6,10 @@
 // each in a process of its own and go on; a command of one module ends in
 // one line naming it, status 1, settings kept.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -120,6 +122,10 @@ const Misbehaviour kMisbehaving[] = {
     {"CrashStart", "CrashStart crashed in StartSaver (Segmentation fault)"},
     {"ExitDraw", "ExitDraw exited in Draw (status "},  // 3, or the sanitizers' own
     {"HangDraw", "HangDraw hung in Draw (no answer within 1 s)"},
+    // Neither a closed pipe nor lines that look like progress keep the
+    // parent's clock from judging.
+    {"CloseHangDraw", "CloseHangDraw hung in Draw (no answer within 1 s)"},
+    {"FakeProgressDraw", "FakeProgressDraw hung in Draw (no answer within 1 s)"},
     {"ThrowFactory", "ThrowFactory threw in instantiate_screen_saver: misbehaving on purpose"},
     {"ThrowIntStart", "ThrowIntStart threw in StartSaver (an exception of no standard type)"},
 };
@@ -134,15 +140,78 @@ void expect_one_line_each(const std::string& err) {
     EXPECT_NE(err.find(std::string("umbra: ") + bad.line), std::string::npos) << bad.name << ":\n" << err;
 }
 
+// Lines of `err` that start a report ("umbra: ..."), less the indented
+// lines a report may carry of a plug-in's own standard error.
+size_t reports(const Outcome& r) {
+  size_t n = 0;
+  for (const std::string& line : r.ErrLines()) n += line.rfind("umbra: ", 0) == 0;
+  return n;
+}
+
 TEST(MisbehavingPlugins, ListShowsEveryGoodModuleAndOneLinePerBadOne) {
-  const Outcome r = run_umbra({"list"}, kMisbehavingFolder);
+  // In the background, so that a probe that never ends fails the test
+  // rather than hanging it: the deadline is for the whole trial, on the
+  // parent's clock, and every trial runs at once.
+  UmbraProcess umbra({"list"}, kMisbehavingFolder);
+  const auto started = std::chrono::steady_clock::now();
+  const std::optional<Outcome> outcome = umbra.Wait(std::chrono::seconds(10));
+  ASSERT_TRUE(outcome) << "list still runs after 10 s";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  const Outcome& r = *outcome;
   EXPECT_EQ(r.status, 1);
   // The good lines before and after each bad one, none lost.
   const std::vector<std::string> modules = real_modules();
   EXPECT_EQ(r.OutLines().size(), modules.size()) << r.out;
   for (const std::string& name : modules) EXPECT_NE(r.out.find(name + "\t"), std::string::npos) << name;
-  EXPECT_EQ(r.ErrLines().size(), std::size(kMisbehaving)) << r.err;
+  EXPECT_EQ(reports(r), std::size(kMisbehaving)) << r.err;
   expect_one_line_each(r.err);
+}
+
+// Whether the process is gone: no longer there, or dead and waiting to be
+// reaped by whoever adopted it.
+bool gone(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return true;
+  const size_t paren = stat.rfind(')');
+  return paren == std::string::npos || stat.compare(paren, 4, ") Z ") == 0;
+}
+
+// What a plug-in starts while it is tried ends with its trial, whether the
+// plug-in passed or hung: nothing of it outlives `list`.
+TEST(MisbehavingPlugins, WhatAPluginStartsEndsWithItsTrial) {
+  TempDir pids;
+  const Outcome r = run_umbra({"list"}, {{"UMBRA_MODULE_PATH", std::string(UMBRA_TEST_PLUGIN_DIR) + "/forking"},
+                                         {"UMBRA_PROBE_TIMEOUT", "1"},
+                                         {"MISBEHAVE_PID_DIR", pids.path().string()}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("ForkDraw\t"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "umbra: ForkHangDraw hung in Draw (no answer within 1 s)\n");
+  const std::vector<std::string> started = pids.Entries();
+  EXPECT_EQ(started.size(), 2u);
+  for (const std::string& name : started) {
+    const pid_t pid = std::stoi(name);
+    EXPECT_TRUE(gone(pid)) << "process " << pid << " outlived list";
+    if (!gone(pid)) ::kill(pid, SIGKILL);
+  }
+}
+
+// A plug-in's standard error is heard only when its trial fails, and then
+// only its last few lines, made safe for a terminal: 2 GiB of it reach
+// nobody.
+TEST(MisbehavingPlugins, APluginsStandardErrorIsAShortTailShownOnlyWhenItFails) {
+  const Outcome r = run_umbra({"list"}, {{"UMBRA_MODULE_PATH", std::string(UMBRA_TEST_PLUGIN_DIR) + "/loud"},
+                                         {"UMBRA_PROBE_TIMEOUT", "60"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("ShoutStart\t"), std::string::npos) << r.out.substr(0, 2000);
+  ASSERT_LT(r.err.size(), 2000u);
+  const std::vector<std::string> lines = r.ErrLines();
+  ASSERT_GE(lines.size(), 3u) << r.err;
+  EXPECT_EQ(lines[0],
+            "umbra: ShoutCrashStart crashed in StartSaver (Segmentation fault); its standard error ended with:");
+  EXPECT_LE(lines.size(), 9u) << r.err;
+  EXPECT_EQ(lines[lines.size() - 2], "  noise line 399999, and some more of it");
+  EXPECT_EQ(lines.back(), "  last words \\x1b]0;owned\\x07");
 }
 
 TEST(MisbehavingPlugins, ARandomRunLeavesThemOutAndGoesOn) {
@@ -152,7 +221,7 @@ TEST(MisbehavingPlugins, ARandomRunLeavesThemOutAndGoesOn) {
   EXPECT_EQ(r.status, 1);  // no display, once the real modules are chosen
   expect_one_line_each(r.err);
   EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
-  EXPECT_EQ(r.ErrLines().size(), std::size(kMisbehaving) + 1) << r.err;
+  EXPECT_EQ(reports(r), std::size(kMisbehaving) + 1) << r.err;
 }
 
 // A command of one module ends in one line naming the module and the call,
