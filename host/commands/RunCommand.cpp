@@ -18,6 +18,7 @@
 #include "live/ModuleOrder.h"
 #include "live/MonitorChoice.h"
 #include "live/MonitorRun.h"
+#include "live/PrivatePicture.h"
 #include "live/RealTimeRun.h"
 #include "live/sdl/LiveWindow.h"
 #include "live/x11/DesktopCapture.h"
@@ -196,9 +197,9 @@ int run_command(const RunOptions& options) {
     if (piece != nullptr) {
       // A full-screen run's monitor: its piece of the desktop, captured
       // before the windows appeared, or the built-in picture.
-      const std::string path = piece;
+      const std::string fd = piece;
       ::unsetenv(kScreenPieceVariable);
-      if (!path.empty()) desktop.emplace(read_png(path));
+      if (!fd.empty()) desktop.emplace(PrivatePicture::Read(fd));
     } else {
       desktop = capture_desktop(nullptr, stop);
     }

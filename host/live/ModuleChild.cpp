@@ -1,5 +1,6 @@
 #include "live/ModuleChild.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -15,7 +16,7 @@ extern char** environ;
 
 namespace umbra {
 
-ModuleChild::ModuleChild(const std::vector<std::string>& args, const std::string& screenPiece) {
+ModuleChild::ModuleChild(const std::vector<std::string>& args, int screenPiece) {
   // Everything the new process needs is made before the fork: after it,
   // only calls that are safe there.
   std::vector<std::string> argStrings = {"umbra"};
@@ -27,7 +28,9 @@ ModuleChild::ModuleChild(const std::vector<std::string>& args, const std::string
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) envStrings.emplace_back(*e);
-  envStrings.push_back(prefix + screenPiece);
+  // Under the number it has here: one that is free of whatever else the
+  // child inherits (the saver's heartbeat pipe).
+  envStrings.push_back(prefix + (screenPiece >= 0 ? std::to_string(screenPiece) : std::string()));
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -42,6 +45,8 @@ ModuleChild::ModuleChild(const std::vector<std::string>& args, const std::string
     if (::getppid() != parent) ::_exit(1);
     // The run's own handlers are not the child's: it installs its own.
     ::signal(SIGPIPE, SIG_DFL);
+    // Its piece, close-on-exec here, stays open in this one.
+    if (screenPiece >= 0 && ::fcntl(screenPiece, F_SETFD, 0) != 0) ::_exit(127);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

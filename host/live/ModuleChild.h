@@ -12,16 +12,18 @@
 
 namespace umbra {
 
-// The variable that hands the child its piece of the desktop: the path of
-// a PNG to start from, or empty for the built-in picture. Read (and then
+// The variable that hands the child its piece of the desktop: the number
+// of the descriptor it inherited holding the PNG to start from
+// (PrivatePicture), or empty for the built-in picture. Read (and then
 // unset) by the run command of a --window-id run.
 constexpr const char* kScreenPieceVariable = "UMBRA_SCREEN_PIECE";
 
 class ModuleChild {
  public:
-  // Starts `umbra ARGS…` with `screenPiece` in kScreenPieceVariable. It ends
-  // when this process does. Throws a HostError (status 1) when it cannot.
-  ModuleChild(const std::vector<std::string>& args, const std::string& screenPiece);
+  // Starts `umbra ARGS…` with a descriptor of its own for `screenPiece`
+  // (none when -1), named in kScreenPieceVariable. It ends when this
+  // process does. Throws a HostError (status 1) when it cannot.
+  ModuleChild(const std::vector<std::string>& args, int screenPiece);
   // Kills it if it still runs, and waits for its end.
   ~ModuleChild();
   ModuleChild(const ModuleChild&) = delete;

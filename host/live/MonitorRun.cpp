@@ -154,7 +154,7 @@ void MonitorRun::Start(Slot& slot, size_t module, bigtime_t now) {
   slot.switchAt = fSetup.random ? now + fSetup.switchAfter : 0;
   fSetup.desk->Retitle(slot.window, "Umbra: " + m.name);
   if (fSetup.started) fSetup.started(m.name);
-  slot.child = std::make_unique<ModuleChild>(args, slot.piece ? slot.piece->path().string() : std::string());
+  slot.child = std::make_unique<ModuleChild>(args, slot.piece ? slot.piece->fd() : -1);
 }
 
 void MonitorRun::Retire(std::unique_ptr<ModuleChild> child, std::shared_ptr<PrivatePicture> piece) {

@@ -142,6 +142,26 @@ TEST_F(LiveMonitors, TheRunLetsGoOfTheInputWhileItsModulesEnd) {
   EXPECT_TRUE(umbra.Wait(10s));
 }
 
+// The desktop's pieces reach each monitor's process with no name on disk:
+// nothing in the run-time folder (or the temporary one) while the run goes
+// on, nor after its parent is killed outright, which cleans up nothing.
+TEST_F(LiveMonitors, TheDesktopsPiecesLeaveNothingOnDisk) {
+  TempDir folder;
+  UmbraProcess umbra(with({"run", "Probe", "--fullscreen", "--fade", "0"}, kLongDraws),
+                     Env({{"XDG_RUNTIME_DIR", folder.path().string()}, {"TMPDIR", folder.path().string()}}));
+  ASSERT_TRUE(WaitForWindows(two_probes, 4s));
+  std::vector<pid_t> modules;
+  const auto started = SteadyClock::now() + 4s;
+  while ((modules = children_of(umbra.Pid())).size() < 2 && SteadyClock::now() < started)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(modules.size(), 2u);
+  ASSERT_TRUE(WaitForHalves(kNavy, kNavy, 4s));
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
+  umbra.Signal(SIGKILL);
+  ASSERT_TRUE(umbra.Wait(3s));
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
+}
+
 TEST_F(LiveMonitors, MonitorsListsThemAndAFullScreenRunCoversEachWithItsOwnModule) {
   const Outcome listed = run_umbra({"monitors"}, Env());
   EXPECT_EQ(listed.status, 0) << listed.err;

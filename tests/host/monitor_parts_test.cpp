@@ -161,7 +161,7 @@ TEST(ModuleOrder, APickForOneMonitorAvoidsTheOthersWhileThereAreEnough) {
 // must come, and say it truly. The process is this test program again,
 // asked to run no test.
 TEST(ModuleChild, ItsEndWakesAWaitAndIsThenKnownWithoutWaiting) {
-  ModuleChild child({"--gtest_filter=-*"}, "");
+  ModuleChild child({"--gtest_filter=-*"}, -1);
   // Such a system is looked at now and then instead.
   if (child.EndFd() < 0) GTEST_SKIP() << "this system cannot wait for a process's end";
   pollfd end{child.EndFd(), POLLIN, 0};
