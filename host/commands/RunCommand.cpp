@@ -31,6 +31,7 @@
 #include "plugin/ModuleProbe.h"
 #include "plugin/Plugin.h"
 #include "saver/Heartbeat.h"
+#include "saver/RunControl.h"
 #include "settings/SettingArgument.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoredRecord.h"
@@ -139,6 +140,13 @@ int run_on_monitors(const RunOptions& options, const std::vector<std::unique_ptr
   if (desktop) setup.desktop = &*desktop;
   else setup.screen = given;
   if (options.random) setup.started = say_running;
+  // Run by the saver service, which may hand the screen to a locker.
+  std::optional<RunControl> control = RunControl::FromEnvironment();
+  if (control) {
+    setup.letGoFd = control->fd();
+    setup.letGoAsked = [&control] { return control->TakeRequest(); };
+    setup.letGo = [&control] { control->Answer(); };
+  }
   MonitorRun run(std::move(setup));
   const int status = run.Run();
   std::fflush(result_output());

@@ -7,6 +7,7 @@
 #include "base/HostError.h"
 #include "commands/Command.h"
 #include "plugin/ModuleLookup.h"
+#include "saver/Locker.h"
 #include "saver/SaverClient.h"
 #include "saver/SaverService.h"
 #include "settings/SaverSettings.h"
@@ -26,6 +27,12 @@ int set_saver_settings(const std::vector<std::string>& sets) {
     const std::string key = set.substr(0, eq);
     std::string error;
     if (!set_saver_setting(&scratch, key, set.substr(eq + 1), &error)) throw usage_error(error);
+    // Looked for as every other value is checked; the service looks again
+    // as it starts (its PATH may differ).
+    if (key == "lock_command") {
+      const std::string problem = Locker::CommandProblem(scratch.lockCommand);
+      if (!problem.empty()) throw usage_error("bad lock_command \"" + scratch.lockCommand + "\": " + problem);
+    }
     if (key == "modules") {
       for (const std::string& name : scratch.modules) {
         try {

@@ -57,9 +57,11 @@ int MonitorRun::Run() {
     ends.clear();
     for (const auto& slot : fSlots)
       if (slot->child) ends.push_back(slot->child->EndFd());
+    if (fSetup.letGoFd >= 0 && !fLetGo) ends.push_back(fSetup.letGoFd);
     DeskEvents events;
     fSetup.desk->Pump(wait, ends, &events);
-    if (events.input || TerminationSignals::Requested()) break;
+    if (fSetup.letGoFd >= 0 && !fLetGo && fSetup.letGoAsked && fSetup.letGoAsked()) LetGo();
+    if ((events.input && !fLetGo) || TerminationSignals::Requested()) break;
     now = LiveClock::Now();
     // RandR's notices say when; not every change sends one (monitors set
     // with xrandr --setmonitor do not), so the layout is read now and then
@@ -182,6 +184,12 @@ bool MonitorRun::Reap() {
   return true;
 }
 
+void MonitorRun::LetGo() {
+  fSetup.desk->Release();
+  fLetGo = true;
+  if (fSetup.letGo) fSetup.letGo();
+}
+
 void MonitorRun::Finish() {
   // The desktop comes back at once; the modules end behind it.
   for (const auto& slot : fSlots) {
@@ -192,7 +200,7 @@ void MonitorRun::Finish() {
     }
   }
   fSlots.clear();
-  fSetup.desk->Release();
+  if (!fLetGo) LetGo();
   const bigtime_t until = LiveClock::Now() + kStopGrace;
   for (;;) {
     bool running = false;

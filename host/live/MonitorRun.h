@@ -45,6 +45,15 @@ struct MonitorRunSetup {
   const Canvas* screen = nullptr;
   // Told as each module starts (a random run says so).
   std::function<void(const std::string& module)> started;
+  // Readable when whoever started the run may ask it to let go of the
+  // keyboard and the pointer; `letGoAsked` then reads the request (true
+  // when it is one). Let go, the run takes them no more and ends on input
+  // no more: the screen is being handed to another program. -1 for none.
+  int letGoFd = -1;
+  std::function<bool()> letGoAsked;
+  // Told once the run holds neither keyboard nor pointer any more: asked,
+  // or as it ends.
+  std::function<void()> letGo;
 };
 
 class MonitorRun {
@@ -92,6 +101,7 @@ class MonitorRun {
   // False when a module's process ended on its own.
   bool Reap();
   void Finish();
+  void LetGo();
 
   MonitorRunSetup fSetup;
   std::vector<std::unique_ptr<Slot>> fSlots;
@@ -101,6 +111,7 @@ class MonitorRun {
   std::shared_ptr<PrivatePicture> fScreen;  // `screen`, written once for all
   ModuleOrder fOrder;
   int fStatus = 0;
+  bool fLetGo = false;
 };
 
 }  // namespace umbra

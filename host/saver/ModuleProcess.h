@@ -1,8 +1,10 @@
 // The modules' process: `umbra run --fullscreen …` started from this very
-// program, so that a module that crashes or hangs takes only that process
-// down. The service hears from it through three things: its end, its
-// heartbeat (a byte a shown frame) and the "running NAME" lines of a random
-// run.
+// program, in a process group of its own, so that a module that crashes or
+// hangs takes only that process down. The service hears from it through
+// four things: its end, its heartbeat (a byte a shown frame, sent by the
+// module processes), the "running NAME" lines of a random run, and its own
+// answer on the control socket once it has let go of the keyboard and the
+// pointer (saver/RunControl.h).
 #pragma once
 
 #include <glib.h>
@@ -21,6 +23,8 @@ class ModuleProcess {
     bool signaled = false;
     int code = 0;  // exit status or signal number
     bool requested = false;  // Stop or Kill was called before it ended
+    // From waitpid's status.
+    static Ending Of(int waitStatus, bool requested);
     std::string Text() const;
   };
   using EndHandler = std::function<void(const Ending&)>;
@@ -35,10 +39,19 @@ class ModuleProcess {
 
   pid_t pid() const { return fPid; }
   bool Running() const { return fRunning; }
-  // SIGTERM: the module stops and its settings are stored; SIGKILL if it is
-  // still there after `grace` ms.
-  void Stop(guint grace = 3000);
+  // SIGTERM (and SIGCONT, for a process that was stopped): the modules end
+  // the clean way; SIGKILL to the whole group if it is still there after
+  // `grace` ms, or after `answer` ms when the run has not said by then that
+  // it let go of the keyboard and the pointer: a run that cannot answer
+  // (stopped, hung) must not keep the desktop from the person.
+  void Stop(guint grace = 3000, guint answer = G_MAXUINT);
+  // SIGKILL to the whole group.
   void Kill();
+  // Asks the run to let go of the keyboard and the pointer for good;
+  // `onLetGo` runs in the main loop once it has said it has (at once if it
+  // has already).
+  void AskToLetGo(std::function<void()> onLetGo);
+  bool LetGo() const { return fLetGo; }
 
   // Monotonic µs of the start and of the last beat (0 for none yet).
   gint64 started() const { return fStarted; }
@@ -53,16 +66,20 @@ class ModuleProcess {
   static gboolean OnOutput(gint fd, GIOCondition condition, gpointer self);
   static void OnExit(GPid pid, gint status, gpointer self);
   static gboolean OnGraceOver(gpointer self);
+  static gboolean OnControl(gint fd, GIOCondition condition, gpointer self);
+  static gboolean OnAnswerOver(gpointer self);
 
   pid_t fPid = -1;
   bool fRunning = false;
   bool fRequested = false;
-  int fBeatFd = -1, fOutFd = -1;
-  guint fBeatSource = 0, fOutSource = 0, fExitSource = 0, fGraceSource = 0;
+  bool fLetGo = false;  // the run has said it holds neither keyboard nor pointer
+  int fBeatFd = -1, fOutFd = -1, fControlFd = -1;
+  guint fBeatSource = 0, fOutSource = 0, fExitSource = 0, fGraceSource = 0, fControlSource = 0, fAnswerSource = 0;
   gint64 fStarted = 0, fLastBeat = 0;
   std::string fModule, fLine;
   EndHandler fOnEnd;
   std::function<void()> fOnFirstBeat;
+  std::function<void()> fOnLetGo;
 };
 
 }  // namespace umbra

@@ -29,6 +29,43 @@ void remove_source(guint* source) {
   *source = 0;
 }
 
+// The X connection as a source of the main loop: data on its socket, and
+// events Xlib has read already while it waited for a reply.
+struct XSource {
+  GSource base;
+  XSession* x;
+  gpointer tag;
+};
+
+gboolean x_prepare(GSource* source, gint* timeout) {
+  *timeout = -1;
+  return reinterpret_cast<XSource*>(source)->x->Queued();
+}
+
+gboolean x_check(GSource* source) {
+  auto* s = reinterpret_cast<XSource*>(source);
+  return g_source_query_unix_fd(source, s->tag) != 0 || s->x->Queued();
+}
+
+gboolean x_dispatch(GSource* source, GSourceFunc callback, gpointer data) {
+  auto* s = reinterpret_cast<XSource*>(source);
+  const auto handler = reinterpret_cast<GUnixFDSourceFunc>(reinterpret_cast<void (*)()>(callback));
+  return handler(s->x->fd(), g_source_query_unix_fd(source, s->tag), data);
+}
+
+GSourceFuncs kXSourceFuncs = {x_prepare, x_check, x_dispatch, nullptr, nullptr, nullptr};
+
+guint add_x_source(XSession* x, GUnixFDSourceFunc handler, gpointer data) {
+  GSource* source = g_source_new(&kXSourceFuncs, sizeof(XSource));
+  auto* s = reinterpret_cast<XSource*>(source);
+  s->x = x;
+  s->tag = g_source_add_unix_fd(source, x->fd(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+  g_source_set_callback(source, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(handler)), data, nullptr);
+  const guint id = g_source_attach(source, nullptr);
+  g_source_unref(source);
+  return id;
+}
+
 }  // namespace
 
 SaverService::SaverService(std::filesystem::path configDir) : fConfigDir(std::move(configDir)) {
@@ -48,8 +85,11 @@ SaverService::SaverService(std::filesystem::path configDir) : fConfigDir(std::mo
 }
 
 SaverService::~SaverService() {
-  for (guint* s : {&fWake, &fWatch, &fBlankTimer, &fLockTimer, &fCycleTimer}) remove_source(s);
+  for (guint* s : {&fWake, &fWatch, &fBlankTimer, &fLockTimer, &fCycleTimer, &fLockerLate}) remove_source(s);
   for (guint s : fSources) g_source_remove(s);
+  // A locker goes on without the saver: the screen stays locked.
+  if (fLocker && fLocker->Running()) fLocker->Leave();
+  fLocker.reset();
   fChild.reset();
   fStopping.clear();
   if (fMonitor) g_object_unref(fMonitor);
@@ -82,16 +122,14 @@ void SaverService::LoadSettings() {
   }
   if (found.empty() && !file.settings.modules.empty()) Report("saver setting modules: none found; every randomizable module is shown");
   file.settings.modules = found;
-  gchar** argv = nullptr;
-  if (file.settings.lockAfter > 0) {
-    gchar* program = nullptr;
-    if (g_shell_parse_argv(file.settings.lockCommand.c_str(), nullptr, &argv, nullptr))
-      program = g_find_program_in_path(argv[0]);
-    if (program == nullptr)
-      Report("saver setting lock_command \"" + file.settings.lockCommand +
-             "\": no such program; the screen will not be locked");
-    g_free(program);
-    g_strfreev(argv);
+  // Looked at again here: the service's PATH may not be the shell's that
+  // set it. A locker chosen is looked for even when lock_after is never:
+  // --lock and the desktop's Lock call use it.
+  if (file.settings.lockAfter > 0 || file.settings.lockCommand != SaverSettings().lockCommand) {
+    const std::string problem = Locker::CommandProblem(file.settings.lockCommand);
+    if (!problem.empty())
+      Report("saver setting lock_command \"" + file.settings.lockCommand + "\": " + problem +
+             "; the screen will not be locked");
   }
   fSettings = file.settings;
   fSettingsText = text;
@@ -112,8 +150,7 @@ void SaverService::OnSettingsChanged(GFileMonitor*, GFile*, GFile*, GFileMonitor
 
 int SaverService::Run() {
   fLoop = g_main_loop_new(nullptr, FALSE);
-  fSources.push_back(
-      g_unix_fd_add(fX->fd(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnXEvents, this));
+  fSources.push_back(add_x_source(fX.get(), OnXEvents, this));
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) fSources.push_back(g_unix_signal_add(signal, OnSignal, this));
   GFile* file = g_file_new_for_path(saver_settings_path(fConfigDir).c_str());
   fMonitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
@@ -217,6 +254,7 @@ void SaverService::Activate() {
   std::printf("active\n");
   std::fflush(stdout);
   fBus->EmitActiveChanged(true);
+  fX->WatchInput(true);
   StartModules(true);
   if (fSettings.blankAfter > 0) fBlankTimer = millis_timer(fSettings.blankAfter, OnBlank, this);
   if (fSettings.lockAfter > 0) fLockTimer = millis_timer(fSettings.lockAfter, OnLockDue, this);
@@ -227,9 +265,10 @@ void SaverService::Deactivate() {
   if (!fActive) return;
   for (guint* s : {&fWatch, &fBlankTimer, &fLockTimer, &fCycleTimer}) remove_source(s);
   if (fChild) {
-    fChild->Stop();
+    fChild->Stop(3000, kLetGoMillis);
     fStopping.push_back(std::move(fChild));
   }
+  fX->WatchInput(false);
   fX->HideCover();
   fX->MonitorsOn();
   fActive = false;
@@ -308,6 +347,12 @@ void SaverService::OnModuleEnd(const ModuleProcess::Ending& ending) {
   }
   if (!fChild || fChild->Running()) return;
   const std::unique_ptr<ModuleProcess> ended = std::move(fChild);
+  // While a locker starts the cover stays, and nothing takes the modules'
+  // place: a new run would take the keyboard from the locker.
+  if (fLockStarting) {
+    fX->ShowCover();
+    return;
+  }
   const std::string module = !fChildModule.empty() ? fChildModule
                              : !ended->module().empty() ? ended->module()
                                                         : "the random run";
@@ -335,7 +380,7 @@ void SaverService::OnModuleEnd(const ModuleProcess::Ending& ending) {
 }
 
 void SaverService::Watch() {
-  if (!fChild || !fChild->Running()) return;
+  if (!fChild || !fChild->Running() || fLockStarting) return;
   const gint64 now = g_get_monotonic_time();
   const bool drawn = fChild->lastBeat() != 0;
   const gint64 since = drawn ? fChild->lastBeat() : fChild->started();
@@ -385,7 +430,7 @@ gboolean SaverService::OnCycleDue(gpointer self) {
 }
 
 void SaverService::Cycle() {
-  if (!fActive) return;
+  if (!fActive || fLockStarting) return;
   // The black cover hides the desktop while one module gives way to the next.
   fX->ShowCover();
   if (fChild) {
@@ -397,47 +442,63 @@ void SaverService::Cycle() {
 }
 
 void SaverService::RunLockCommand() {
-  gchar** argv = nullptr;
-  GError* error = nullptr;
+  // One locker at a time: it is starting or has the screen already.
+  if (fLocker) return;
   const std::string command = fSettings.lockCommand;
-  if (!g_shell_parse_argv(command.c_str(), nullptr, &argv, &error)) {
-    Report("cannot run lock_command \"" + command + "\": " + error->message + "; the screen is not locked");
-    g_clear_error(&error);
-    return;
-  }
-  GPid pid = 0;
-  const gboolean ok = g_spawn_async(nullptr, argv, nullptr,
-                                    static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                                    nullptr, &pid, &error);
-  g_strfreev(argv);
-  if (!ok) {
-    Report("cannot run lock_command \"" + command + "\": " + error->message + "; the screen is not locked");
-    g_clear_error(&error);
+  try {
+    fLocker = std::make_unique<Locker>(command, [this](const ModuleProcess::Ending& e) { OnLockerEnd(e); });
+  } catch (const HostError& e) {
+    Report(std::string(e.what()) + "; the screen is not locked");
     return;
   }
   std::printf("lock_command started: %s\n", command.c_str());
   std::fflush(stdout);
-  // Its end says whether the locker took over.
-  auto* text = new std::string(command);
-  g_child_watch_add_full(
-      G_PRIORITY_DEFAULT, pid,
-      [](GPid child, gint status, gpointer data) {
-        auto* what = static_cast<std::string*>(data);
-        GError* failed = nullptr;
-        if (!g_spawn_check_wait_status(status, &failed)) {
-          std::fprintf(stderr, "umbra: lock_command \"%s\" failed (%s); the screen may not be locked\n",
-                       what->c_str(), failed->message);
-          std::fflush(stderr);
-          g_clear_error(&failed);
-        }
-        g_spawn_close_pid(child);
-      },
-      text, [](gpointer data) { delete static_cast<std::string*>(data); });
+  if (!fActive) return;
+  // Until the locker shows itself, input does not take the cover away: the
+  // desktop must not show, unlocked, in between.
+  fLockStarting = true;
+  fX->WatchWindows(true);
+  fX->ShowCover();
+  remove_source(&fCycleTimer);
+  fLockerLate = millis_timer(kLockerShowMillis, OnLockerLate, this);
+  // Shown already (a locker of the session that was there before).
+  LockerShown();
+}
+
+void SaverService::LockerShown() {
+  if (!fLockStarting || fX->WindowOverCover() == 0) return;
+  // The locker has the screen: the saver goes back to waiting under it.
+  fLockStarting = false;
+  remove_source(&fLockerLate);
+  fX->WatchWindows(false);
+  Deactivate();
+}
+
+gboolean SaverService::OnLockerLate(gpointer self) {
+  auto* s = static_cast<SaverService*>(self);
+  s->fLockerLate = 0;
+  if (s->fLocker && s->fLocker->Running()) {
+    s->Report("lock_command \"" + s->fSettings.lockCommand + "\" neither showed itself nor ended within " +
+              std::to_string(kLockerShowMillis / 1000) + " s; it was ended and counted as failed");
+    s->fLocker->End();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void SaverService::OnLockerEnd(const ModuleProcess::Ending& ending) {
+  const std::unique_ptr<Locker> ended = std::move(fLocker);
+  if (!ending.requested && (ending.signaled || ending.code != 0))
+    Report("lock_command \"" + fSettings.lockCommand + "\" " + ending.Text() + "; the screen may not be locked");
+  if (!fLockStarting) return;
+  fLockStarting = false;
+  remove_source(&fLockerLate);
+  fX->WatchWindows(false);
+  Deactivate();
 }
 
 void SaverService::SetActive(bool active) {
   if (active) Activate();
-  else Deactivate();
+  else if (!fLockStarting) Deactivate();
 }
 
 uint32_t SaverService::ActiveSeconds() const {
@@ -448,8 +509,8 @@ uint32_t SaverService::IdleSeconds() { return static_cast<uint32_t>(EffectiveIdl
 
 void SaverService::UserActivity() {
   fLastActivity = g_get_monotonic_time();
-  if (fActive) Deactivate();
-  else Rearm();
+  if (fActive && !fLockStarting) Deactivate();
+  else if (!fActive) Rearm();
 }
 
 void SaverService::Lock() { RunLockCommand(); }
@@ -462,6 +523,7 @@ void SaverService::Exit() {
 
 std::string SaverService::Showing() const {
   if (!fActive) return "";
+  if (fLockStarting && fLocker) return "locking (" + fLocker->name() + ", pid " + std::to_string(fLocker->pid()) + ")";
   if (fBlack || !fChild) return "black screen";
   if (!fChildModule.empty()) return fChildModule;
   return fChild->module().empty() ? "random" : fChild->module();
@@ -470,9 +532,12 @@ std::string SaverService::Showing() const {
 gboolean SaverService::OnXEvents(gint, GIOCondition condition, gpointer self) {
   auto* s = static_cast<SaverService*>(self);
   // A broken connection: Xlib's handler ends the program from here.
-  const bool input = s->fX->TakeInput();
+  const XSession::Events events = s->fX->TakeEvents();
   if ((condition & (G_IO_HUP | G_IO_ERR)) != 0) s->fX->IdleMillis();
-  if (input && s->fActive && s->fX->CoverShown()) s->Deactivate();
+  if (events.windows) s->LockerShown();
+  // Heard by the saver itself, not only by the full-screen run: a run that
+  // is stopped or hung must not keep the desktop from the person.
+  if (events.input && s->fActive && !s->fLockStarting) s->Deactivate();
   return G_SOURCE_CONTINUE;
 }
 

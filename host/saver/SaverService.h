@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "saver/Locker.h"
 #include "saver/ModuleProcess.h"
 #include "saver/SaverBus.h"
 #include "saver/XSession.h"
@@ -45,6 +46,12 @@ class SaverService final : public SaverControl {
   // first frame may take longer (the plug-in loads, the desktop is captured).
   static constexpr gint64 kHangMicros = 5000000;
   static constexpr gint64 kFirstFrameMicros = 10000000;
+  // A locker that neither shows itself nor ends this long is ended.
+  static constexpr guint kLockerShowMillis = 10000;
+  // A full-screen run told to end that has not said by then that it let go
+  // of the keyboard and the pointer is ended with all its processes: the
+  // desktop is back within a second of the input, whatever the run does.
+  static constexpr guint kLetGoMillis = 600;
 
  private:
   void LoadSettings();
@@ -59,6 +66,8 @@ class SaverService final : public SaverControl {
   void ShowBlack();
   void OnModuleEnd(const ModuleProcess::Ending& ending);
   void RunLockCommand();
+  void OnLockerEnd(const ModuleProcess::Ending& ending);
+  void LockerShown();
   void Watch();
   void Report(const std::string& line);
 
@@ -69,6 +78,7 @@ class SaverService final : public SaverControl {
   static gboolean OnBlank(gpointer self);
   static gboolean OnLockDue(gpointer self);
   static gboolean OnCycleDue(gpointer self);
+  static gboolean OnLockerLate(gpointer self);
   static void OnSettingsChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer self);
 
   std::filesystem::path fConfigDir;
@@ -81,7 +91,7 @@ class SaverService final : public SaverControl {
   GDBusConnection* fSystemBus = nullptr;
   bool fSystemBusTried = false;
   std::vector<guint> fSources;  // for the whole run
-  guint fWake = 0, fWatch = 0, fBlankTimer = 0, fLockTimer = 0, fCycleTimer = 0;
+  guint fWake = 0, fWatch = 0, fBlankTimer = 0, fLockTimer = 0, fCycleTimer = 0, fLockerLate = 0;
 
   bool fActive = false;
   gint64 fActiveSince = 0;       // monotonic µs
@@ -94,6 +104,10 @@ class SaverService final : public SaverControl {
   int fRandomFailures = 0;       // random processes that failed in a row
   bool fBlack = false;
   bool fQuit = false;
+  // One locker at a time. From its start until it has shown itself (its
+  // window over the cover) or ended, the cover stays whatever the input.
+  std::unique_ptr<Locker> fLocker;
+  bool fLockStarting = false;
 };
 
 }  // namespace umbra

@@ -2,10 +2,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/HostError.h"
 
@@ -39,6 +42,11 @@ XSession::XSession(std::function<void()> onGone) {
     throw failure(std::string("the X server of ") + name + " has no MIT-SCREEN-SAVER extension: no idle time to wait for");
   }
   fDpms = DPMSQueryExtension(fDisplay, &event, &error) && DPMSCapable(fDisplay);
+  // Raw events reach every client that asks, grabs or not, from XInput 2.1.
+  int opcode = 0, major = 2, minor = 1;
+  if (XQueryExtension(fDisplay, "XInputExtension", &opcode, &event, &error) &&
+      XIQueryVersion(fDisplay, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 1)))
+    fXiOpcode = opcode;
   gOnGone = new std::function<void()>(std::move(onGone));
   XSetIOErrorHandler(on_io_error);
 }
@@ -55,10 +63,76 @@ XSession::~XSession() {
 
 int XSession::fd() const { return ConnectionNumber(fDisplay); }
 
+bool XSession::Queued() const { return XEventsQueued(fDisplay, QueuedAlready) > 0; }
+
 int64_t XSession::IdleMillis() {
   XScreenSaverInfo info{};
   if (!XScreenSaverQueryInfo(fDisplay, DefaultRootWindow(fDisplay), &info)) return 0;
   return static_cast<int64_t>(info.idle);
+}
+
+void XSession::WatchInput(bool on) {
+  if (fXiOpcode < 0 || on == fWatchingInput) return;
+  fWatchingInput = on;
+  const Window root = DefaultRootWindow(fDisplay);
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  if (on) {
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawMotion);
+  }
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+  XISelectEvents(fDisplay, root, &mask, 1);
+  if (on) {
+    Window rootReturn, child;
+    int wx, wy;
+    unsigned state;
+    fHavePointer = XQueryPointer(fDisplay, root, &rootReturn, &child, &fPointerX, &fPointerY, &wx, &wy, &state);
+  }
+  XFlush(fDisplay);
+}
+
+void XSession::WatchWindows(bool on) {
+  XSelectInput(fDisplay, DefaultRootWindow(fDisplay), on ? SubstructureNotifyMask : NoEventMask);
+  XFlush(fDisplay);
+}
+
+unsigned long XSession::WindowOverCover() {
+  if (fCover == 0) return 0;
+  const Window root = DefaultRootWindow(fDisplay);
+  Window rootReturn = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(fDisplay, root, &rootReturn, &parent, &children, &count)) return 0;
+  XWindowAttributes rootAttributes;
+  XGetWindowAttributes(fDisplay, root, &rootAttributes);
+  const int64_t screenArea = static_cast<int64_t>(rootAttributes.width) * rootAttributes.height;
+  Window found = 0;
+  bool above = false;
+  // Bottom to top: what comes after the cover is above it.
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    if (children[i] == fCover) {
+      above = true;
+      continue;
+    }
+    if (!above) continue;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(fDisplay, children[i], &a) || a.map_state != IsViewable || a.c_class != InputOutput)
+      continue;
+    const int64_t w = std::min(a.x + a.width, rootAttributes.width) - std::max(a.x, 0);
+    const int64_t h = std::min(a.y + a.height, rootAttributes.height) - std::max(a.y, 0);
+    if (w <= 0 || h <= 0 || w * h * 2 < screenArea) continue;
+    // A full-screen run's window is no locker.
+    XClassHint hint{};
+    bool ours = false;
+    if (XGetClassHint(fDisplay, children[i], &hint)) {
+      ours = hint.res_class != nullptr && std::strcmp(hint.res_class, "Umbra") == 0;
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    if (!ours) found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
 }
 
 void XSession::ShowCover() {
@@ -103,24 +177,41 @@ void XSession::HideCover() {
   XFlush(fDisplay);
 }
 
-bool XSession::TakeInput() {
-  bool input = false;
+XSession::Events XSession::TakeEvents() {
+  Events events;
+  bool moved = false;
+  auto motion = [&](int x, int y) {
+    if (!fHavePointer) {
+      fHavePointer = true;
+      fPointerX = x;
+      fPointerY = y;
+    }
+    const int dx = x - fPointerX, dy = y - fPointerY;
+    if (dx * dx + dy * dy > kPointerSlack * kPointerSlack) events.input = true;
+  };
   while (XPending(fDisplay) > 0) {
     XEvent e;
     XNextEvent(fDisplay, &e);
-    if (fCover == 0) continue;
-    if (e.type == KeyPress || e.type == ButtonPress) input = true;
-    if (e.type == MotionNotify) {
-      if (!fHavePointer) {
-        fHavePointer = true;
-        fPointerX = e.xmotion.x_root;
-        fPointerY = e.xmotion.y_root;
-      }
-      const int dx = e.xmotion.x_root - fPointerX, dy = e.xmotion.y_root - fPointerY;
-      if (dx * dx + dy * dy > kPointerSlack * kPointerSlack) input = true;
+    if (e.type == GenericEvent && e.xcookie.extension == fXiOpcode) {
+      if (!fWatchingInput) continue;
+      if (e.xcookie.evtype == XI_RawKeyPress || e.xcookie.evtype == XI_RawButtonPress) events.input = true;
+      // Raw moves carry no place: it is asked for once, below.
+      if (e.xcookie.evtype == XI_RawMotion) moved = true;
+      continue;
     }
+    if (e.type == MapNotify || e.type == UnmapNotify || e.type == DestroyNotify) events.windows = true;
+    if (fCover == 0) continue;
+    if (e.type == KeyPress || e.type == ButtonPress) events.input = true;
+    if (e.type == MotionNotify) motion(e.xmotion.x_root, e.xmotion.y_root);
   }
-  return input;
+  if (moved && !events.input) {
+    Window rootReturn, child;
+    int x = 0, y = 0, wx, wy;
+    unsigned state;
+    if (XQueryPointer(fDisplay, DefaultRootWindow(fDisplay), &rootReturn, &child, &x, &y, &wx, &wy, &state))
+      motion(x, y);
+  }
+  return events;
 }
 
 void XSession::MonitorsOff() {

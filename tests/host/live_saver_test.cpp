@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "live_fixture.h"
 #include "settings/SaverSettings.h"
@@ -97,6 +98,35 @@ class BusClient {
   GDBusConnection* fConnection = nullptr;
 };
 
+// The processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (comm) state ppid ...": the name may hold spaces and brackets.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// Lines of a file, read afresh.
+std::vector<std::string> file_lines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 class LiveSaver : public LiveTest {
  protected:
   void SetUp() override {
@@ -147,6 +177,20 @@ class LiveSaver : public LiveTest {
     const std::optional<Outcome> outcome = saver.Wait(5s);
     EXPECT_TRUE(outcome) << "the service did not end on SIGTERM";
     return outcome ? *outcome : Outcome();
+  }
+
+  // The fake locker with these options, as a lock_command.
+  static std::string FakeLocker(const std::string& options) { return std::string(UMBRA_FAKE_LOCKER) + " " + options; }
+
+  // Pixels of the desktop's red in a strip across the screen.
+  int64_t RedShown() {
+    const WindowPicture strip = screen_region(fX->display(), 0, 300, 800, 1);
+    return strip.Count(255, 0, 0, 8);
+  }
+  unsigned long RedDesktop() {
+    const unsigned long red = create_window(fX->display(), 800, 600, 0xff0000);
+    if (red != 0) move_window(fX->display(), red, 0, 0);
+    return red;
   }
 
   std::unique_ptr<PrivateBus> fBus;
@@ -238,17 +282,16 @@ TEST_F(LiveSaver, ClientCommandsActivateDeactivateCycleAndReport) {
   EXPECT_EQ(find_window(fX->display(), "Umbra"), 0u) << "a module outlived the service";
 }
 
-TEST_F(LiveSaver, LockAfterRunsTheLockCommandAndBlankAfterLeavesBlack) {
+TEST_F(LiveSaver, BlankAfterLeavesBlackAndLockRunsTheLockCommandAnyTime) {
   const fs::path mark = fConfig / "locked";
   const fs::path script = fConfig / "lock.sh";
   {
     std::ofstream(script) << "#!/bin/sh\necho locked >> '" << mark.string() << "'\n";
   }
   fs::permissions(script, fs::perms::owner_all);
-  Set({"timeout=1h", "modules=Probe", "lock_after=1s", "blank_after=2s", "lock_command=" + script.string()});
+  Set({"timeout=1h", "modules=Probe", "blank_after=1s", "lock_command=" + script.string()});
   auto saver = Start();
   EXPECT_EQ(Client("--activate").status, 0);
-  EXPECT_TRUE(WaitFor([&] { return fs::exists(mark); }, 3000ms)) << saver->Out();
   const unsigned long black = wait_for_window(fX->display(), "black screen", 3000ms);
   ASSERT_NE(black, 0u) << saver->Out();
   EXPECT_TRUE(WaitForPicture(black, 1000ms, [](const WindowPicture& p) {
@@ -260,14 +303,140 @@ TEST_F(LiveSaver, LockAfterRunsTheLockCommandAndBlankAfterLeavesBlack) {
   EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "black screen") == 0; }, 1000ms));
   // And --lock, any time.
   EXPECT_EQ(Client("--lock").status, 0);
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        std::ifstream in(mark);
-        std::string a, b;
-        return std::getline(in, a) && std::getline(in, b);
-      },
-      2000ms));
+  EXPECT_TRUE(WaitFor([&] { return file_lines(mark).size() == 1; }, 2000ms));
   End(*saver);
+}
+
+TEST_F(LiveSaver, InputBringsTheDesktopBackWithinASecondWhateverTheRunDoes) {
+  // The run's own process stopped (its modules go on beating), or the whole
+  // group of them: the saver hears the input itself and ends them.
+  struct Case {
+    const char* what;
+    bool group;
+    std::vector<std::string> input;
+  };
+  const Case cases[] = {
+      {"key, run stopped", false, {"key", "a"}},
+      {"click, run stopped", false, {"click", "1"}},
+      {"move, all stopped", true, {"mousemove_relative", "--", "40", "30"}},
+  };
+  Set({"timeout=1h", "modules=Probe", "fade=0s"});
+  auto saver = Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Client("--activate").status, 0);
+    ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u) << saver->Out();
+    const std::vector<pid_t> runs = children_of(saver->Pid());
+    ASSERT_EQ(runs.size(), 1u);
+    ::kill(c.group ? -runs[0] : runs[0], SIGSTOP);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(xdotool(fX->Name(), c.input), 0);
+    const auto input = SteadyClock::now();
+    EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "Probe") == 0 && pointer_can_be_grabbed(fX->display()); },
+                        1000ms))
+        << "the desktop is not back a second after the input";
+    EXPECT_LT(SteadyClock::now() - input, 1000ms);
+    // Nothing of the run is left.
+    EXPECT_TRUE(WaitFor([&] { return ::kill(runs[0], 0) != 0 || children_of(saver->Pid()).empty(); }, 3000ms));
+    ::kill(-runs[0], SIGCONT);
+    BusClient client(fBus->address());
+    EXPECT_TRUE(WaitFor([&] { return !client.Active(); }, 1000ms));
+  }
+  EXPECT_EQ(End(*saver).status, 0);
+}
+
+TEST_F(LiveSaver, OnceALockerStartsTheCoverStaysUntilItShowsOrEnds) {
+  const unsigned long red = RedDesktop();
+  ASSERT_NE(red, 0u);
+  const fs::path mark = fConfig / "started", unlock = fConfig / "unlock";
+  // Its window comes a second and a half after it starts.
+  Set({"timeout=1h", "modules=Probe", "fade=0s", "lock_after=1s",
+       "lock_command=" + FakeLocker("--show-after 1500 --mark " + mark.string() + " --until " + unlock.string())});
+  auto saver = Start();
+  EXPECT_EQ(Client("--activate").status, 0);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(mark); }, 4000ms)) << saver->Out();
+  std::this_thread::sleep_for(30ms);
+  ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
+  ASSERT_EQ(xdotool(fX->Name(), {"key", "a"}), 0);
+  // Until the locker's green covers the screen, never the desktop's red.
+  int64_t mostRed = 0;
+  bool green = false;
+  const auto until = SteadyClock::now() + 4s;
+  while (SteadyClock::now() < until && !green) {
+    mostRed = std::max(mostRed, RedShown());
+    green = screen_region(fX->display(), 0, 300, 800, 1).Count(0, 255, 0, 8) == 800;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(mostRed, 0) << "the desktop showed while the locker started";
+  EXPECT_TRUE(green) << "the locker never showed";
+  std::ofstream(unlock.string()) << "";
+  End(*saver);
+}
+
+TEST_F(LiveSaver, ALockerThatNeitherShowsNorEndsIsEndedAfterTenSeconds) {
+  const fs::path mark = fConfig / "started", unlock = fConfig / "unlock";
+  Set({"timeout=1h", "modules=Probe", "fade=0s",
+       "lock_command=" + FakeLocker("--hidden --mark " + mark.string() + " --until " + unlock.string())});
+  auto saver = Start();
+  EXPECT_EQ(Client("--activate").status, 0);
+  ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
+  EXPECT_EQ(Client("--lock").status, 0);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(mark); }, 2000ms));
+  const std::vector<std::string> started = file_lines(mark);
+  ASSERT_EQ(started.size(), 1u);
+  const pid_t locker = std::stoi(started[0].substr(8));
+  // Input does not end the cover meanwhile.
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(xdotool(fX->Name(), {"key", "a"}), 0);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(Client("--status").OutLines().front().rfind("active", 0), 0u);
+  EXPECT_TRUE(WaitFor([&] { return ::kill(locker, 0) != 0; }, 11000ms)) << "the locker still runs";
+  const Outcome outcome = End(*saver);
+  EXPECT_NE(outcome.err.find("neither showed itself nor ended within 10 s"), std::string::npos) << outcome.err;
+}
+
+TEST_F(LiveSaver, OneLockerAtATime) {
+  const fs::path mark = fConfig / "started", unlock = fConfig / "unlock";
+  Set({"timeout=1h", "modules=Probe", "fade=0s",
+       "lock_command=" + FakeLocker("--mark " + mark.string() + " --until " + unlock.string())});
+  auto saver = Start();
+  BusClient client(fBus->address());
+  ASSERT_TRUE(client.ok());
+  for (int i = 0; i < 200; ++i) {
+    GVariant* reply = client.Call("Lock", nullptr);
+    ASSERT_NE(reply, nullptr);
+    g_variant_unref(reply);
+  }
+  EXPECT_EQ(Client("--lock").status, 0);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(mark); }, 2000ms));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(file_lines(mark).size(), 1u);
+  // Once it has ended, the next Lock starts one again.
+  std::ofstream(unlock.string()) << "";
+  std::this_thread::sleep_for(300ms);
+  fs::remove(unlock);
+  EXPECT_EQ(Client("--lock").status, 0);
+  EXPECT_TRUE(WaitFor([&] { return file_lines(mark).size() == 2; }, 2000ms));
+  std::ofstream(unlock.string()) << "";
+  End(*saver);
+}
+
+TEST_F(LiveSaver, LockCommandIsLookedForWhenSetAndWhenTheServiceStarts) {
+  const Outcome set = run_umbra({"saver", "--set", "lock_command=/nonexistent/locker"}, SaverEnv());
+  EXPECT_EQ(set.status, 2);
+  ASSERT_FALSE(set.ErrLines().empty());
+  EXPECT_EQ(set.ErrLines().front(), "umbra: bad lock_command \"/nonexistent/locker\": no program /nonexistent/locker");
+  EXPECT_FALSE(fs::exists(ConfigDir() / "saver.toml")) << "stored all the same";
+  EXPECT_EQ(run_umbra({"saver", "--set", "lock_command=" + FakeLocker("--grab")}, SaverEnv()).status, 0);
+
+  // Found where it was set, not where the service runs.
+  Set({"timeout=1h", "lock_command=umbra-test-locker-nowhere --now"});
+  auto saver = Start();
+  const Outcome outcome = End(*saver);
+  ASSERT_EQ(outcome.ErrLines().size(), 1u) << outcome.err;
+  EXPECT_EQ(outcome.ErrLines()[0],
+            "umbra: saver setting lock_command \"umbra-test-locker-nowhere --now\": no program named "
+            "umbra-test-locker-nowhere on PATH; the screen will not be locked");
 }
 
 // How many pixels of a strip across the middle of the screen are a mix of

@@ -97,10 +97,13 @@ void XMonitorDesk::Uncover(unsigned long window) {
 void XMonitorDesk::Release() {
   Display* d = fDisplay.get();
   fReleased = true;
-  if (fPointer) XUngrabPointer(d, CurrentTime);
-  if (fKeyboard) XUngrabKeyboard(d, CurrentTime);
+  // Both at once, whether they were taken or not (a grab asked for may
+  // have been given after all); done at the server before this returns, so
+  // that whoever is told next can take them.
+  XUngrabPointer(d, CurrentTime);
+  XUngrabKeyboard(d, CurrentTime);
   fPointer = fKeyboard = false;
-  XFlush(d);
+  XSync(d, False);
 }
 
 void XMonitorDesk::Grab() {
