@@ -1,5 +1,8 @@
 # fish completion for umbra. Commands and options are read from umbra's own
-# help, module names from `umbra list`, setting keys from `umbra settings`.
+# help, module and monitor names from `umbra list -z` and `umbra monitors
+# -z` (each name whole, whatever it holds), setting keys from `umbra
+# settings`. A command substitution's output is never expanded again, and
+# fish quotes each candidate as it inserts it.
 
 function __umbra_commands
     umbra --help 2>/dev/null | string match -r '^  [a-z][a-z-]* .*' | string replace -r '^  ([a-z-]+) +(.*)$' '$1\t$2'
@@ -13,14 +16,30 @@ function __umbra_options
 end
 
 function __umbra_modules
-    umbra list 2>/dev/null | string replace -r '\t.*' ''
+    umbra list -z 2>/dev/null | string split0
+end
+
+function __umbra_monitors
+    umbra monitors -z 2>/dev/null | string split0
+end
+
+# The values --format takes, as the command's help lists them ("png, webp,
+# mp4 or webm: ...").
+function __umbra_formats
+    set -l command (commandline -opc)[2]
+    umbra $command --help 2>/dev/null | string match -r -g '^  --format [A-Z]+ +([a-z0-9]+(?:, [a-z0-9]+)*) or ([a-z0-9]+):' | string split ', '
+end
+
+# The keys of the saver's settings file, as `saver --help` lists them.
+function __umbra_saver_keys
+    umbra saver --help 2>/dev/null | string match -r -g '^  --set [A-Z]+ .*saver\.toml \(([a-z_, ]+)\)' | string split ', ' | string replace -r '$' '='
 end
 
 # The module named on the command line so far: the first word after the
 # command that is no option nor an option's value.
 function __umbra_module
     set -l words (commandline -opc)
-    set -l valued --size --seed --frames --seconds --fps --set --input-at --screen --png -o --output --switch-after --window-id --fade --monitor
+    set -l valued --size --seed --frames --seconds --fps --set --input-at --screen --png -o --output --switch-after --window-id --fade --monitor --format
     for i in (seq 3 (count $words))
         if string match -q -- '-*' $words[$i]
             continue
@@ -71,9 +90,11 @@ complete -c umbra -n __fish_use_subcommand -l version -d 'the version, then exit
 complete -c umbra -n 'not __fish_use_subcommand; and string match -q -- "-*" (commandline -ct)' -a '(__umbra_options)'
 complete -c umbra -n '__fish_seen_subcommand_from help; and test (count (commandline -opc)) -eq 2' -a '(__umbra_commands)'
 complete -c umbra -n __umbra_needs_module -a '(__umbra_modules)'
-complete -c umbra -n '__umbra_previous_is --set' -a '(__umbra_setting_keys)'
+complete -c umbra -n '__umbra_previous_is --set; and not __fish_seen_subcommand_from saver' -a '(__umbra_setting_keys)'
+complete -c umbra -n '__umbra_previous_is --set; and __fish_seen_subcommand_from saver' -a '(__umbra_saver_keys)'
+complete -c umbra -n '__umbra_previous_is --format' -a '(__umbra_formats)'
 complete -c umbra -n '__umbra_previous_is -o --output; and not __fish_seen_subcommand_from panel' -a '(__umbra_files)'
 complete -c umbra -n '__umbra_previous_is -o --output; and __fish_seen_subcommand_from panel' -a '(__umbra_files png)'
 complete -c umbra -n '__umbra_previous_is --screen --png' -a '(__umbra_files png)'
-complete -c umbra -n '__umbra_previous_is --monitor' -a '(umbra monitors 2>/dev/null | string replace -r " .*" "")'
+complete -c umbra -n '__umbra_previous_is --monitor' -a '(__umbra_monitors)'
 complete -c umbra -n '__fish_seen_subcommand_from gallery; and not __umbra_previous_is --force' -a '(__fish_complete_directories (commandline -ct))'

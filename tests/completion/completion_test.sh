@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# completion_test.sh SHELL SCRIPT_DIR BIN_DIR: the shell parses the script,
-# then completes a command, a module, an option and a setting key of the
-# built umbra (found first on PATH).
+# completion_test.sh SHELL SCRIPT_DIR BIN_DIR PLUGIN: the shell parses the
+# script, then completes a command, a module, an option, a setting key and
+# an option's values of the built umbra (found first on PATH); then modules
+# (copies of the test plug-in PLUGIN) and RandR monitors (on an Xvfb of its
+# own, where Xvfb and xrandr are installed) with hostile names: each is
+# offered whole, and nothing in a name runs.
 set -uo pipefail
-shell=$1 scripts=$2 bin=$3
+shell=$1 scripts=$2 bin=$3 plugin=$4
 command -v "$shell" >/dev/null || { echo "$shell is not installed"; exit 77; }
 export PATH="$bin:$PATH"
 umbra="$bin/umbra"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=""
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 touch "$work/a.png" "$work/b.webp" "$work/c.txt"
 
 fail=0
@@ -27,11 +31,14 @@ refuse() {
 case $shell in
 bash)
     bash -n "$scripts/umbra.bash" || exit 1
-    # complete WORD...: the candidates for the last word, one a line.
+    # complete WORD...: the candidates for the last word, one a line, as
+    # they go on the command line.
     complete_words() {
         bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _umbra; printf "%s\n" "${COMPREPLY[@]}"' \
             _ "$scripts/umbra.bash" "$@"
     }
+    # The form a name is offered in: quoted for the command line.
+    offered_form() { printf '%q' "$1"; }
     ;;
 zsh)
     zsh -n "$scripts/_umbra" || exit 1
@@ -42,6 +49,8 @@ zsh)
                  fpath=("$1" $fpath); autoload -Uz _umbra; shift
                  words=("$@"); CURRENT=$#; _umbra' _ "$scripts" "$@"
     }
+    # compadd is given the name itself, and quotes it as it inserts it.
+    offered_form() { printf '%s' "$1"; }
     ;;
 fish)
     fish -n "$scripts/umbra.fish" || exit 1
@@ -49,6 +58,7 @@ fish)
         local line="$*"
         fish -c 'source $argv[1]; complete -C $argv[2] | string replace -r "\t.*" ""' "$scripts/umbra.fish" "$line"
     }
+    offered_form() { printf '%s' "$1"; }
     ;;
 *) echo "no such shell: $shell"; exit 1 ;;
 esac
@@ -65,6 +75,11 @@ expect "an option" --frames "$(complete_words umbra render Melt --fr)"
 refuse "another command's option" --save "$(complete_words umbra render Melt --sa)"
 key=$("$umbra" settings Melt | head -n 1 | cut -d ' ' -f 1)
 expect "a setting key" "$key=" "$(complete_words umbra render Melt --set "")"
+expect "a module in another case" Tendril "$(complete_words umbra run te)"
+expect "a saver setting" timeout= "$(complete_words umbra saver --set "")"
+expect "a saver setting" lock_command= "$(complete_words umbra saver --set "")"
+expect "a format" webm "$(complete_words umbra render Melt --format "")"
+expect "a format" png "$(complete_words umbra render Melt -o - --format "")"
 (
     cd "$work"
     out=$(complete_words umbra render Melt -o "")
@@ -73,4 +88,47 @@ expect "a setting key" "$key=" "$(complete_words umbra render Melt --set "")"
     refuse "an output file" c.txt "$out"
     exit $fail
 ) || fail=1
+
+# Names that are code to a shell that expands them, and names with a space
+# or quotes. Each completion runs in a folder of its own, where a name that
+# ran would leave PWNED.
+hostile=('M$(touch${IFS}PWNED)' 'B`touch${IFS}PWNED`' 'Sp ace' "Qu'ote\"")
+mkdir "$work/modules" "$work/here"
+for name in "${hostile[@]}"; do cp "$plugin" "$work/modules/$name.so"; done
+(
+    cd "$work/here"
+    export UMBRA_MODULE_PATH="$work/modules"
+    out=$(complete_words umbra run "")
+    for name in "${hostile[@]}"; do expect "a module named $name" "$(offered_form "$name")" "$out"; done
+    expect "a real module beside them" Tendril "$out"
+    out=$(complete_words umbra trace Sp)
+    expect "a module with a space" "$(offered_form "Sp ace")" "$out"
+    exit $fail
+) || fail=1
+
+monitors=('A B' 'N$(touch${IFS}PWNED)' 'Q`touch${IFS}PWNED`')
+if command -v Xvfb >/dev/null && command -v xrandr >/dev/null; then
+    Xvfb -displayfd 5 -screen 0 1500x600x24 -nolisten tcp -noreset 5>"$work/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    x=0
+    for name in "${monitors[@]}"; do
+        xrandr --setmonitor "$name" "500/132x600/159+$x+0" none || { echo "xrandr --setmonitor failed"; fail=1; }
+        x=$((x + 500))
+    done
+    (
+        cd "$work/here"
+        out=$(complete_words umbra run Melt --fullscreen --monitor "")
+        for name in "${monitors[@]}"; do expect "a monitor named $name" "$(offered_form "$name")" "$out"; done
+        exit $fail
+    ) || fail=1
+else
+    echo "Xvfb or xrandr is not installed: the monitors' names are not tried"
+fi
+
+if [ -e "$work/here/PWNED" ]; then
+    echo "FAIL: $shell: completing ran a command found in a name"
+    fail=1
+fi
 exit $fail
