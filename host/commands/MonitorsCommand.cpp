@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/ResultOutput.h"
 #include "commands/Command.h"
@@ -19,8 +18,7 @@ class MonitorsCommand final : public Command {
   int Run() override {
     std::vector<Monitor> monitors;
     // A Wayland session's outputs; X11's monitors elsewhere.
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland != nullptr && *wayland != '\0') {
+    if (wayland_session()) {
       WaylandClient client;
       monitors = client.Monitors();
     } else {

@@ -21,6 +21,9 @@
 #include "live/PrivatePicture.h"
 #include "live/RealTimeRun.h"
 #include "live/sdl/LiveWindow.h"
+#include "live/wayland/LayerCover.h"
+#include "live/wayland/OutputCapture.h"
+#include "live/wayland/WaylandDesk.h"
 #include "live/x11/DesktopCapture.h"
 #include "live/x11/ForeignWindow.h"
 #include "live/x11/XDisplay.h"
@@ -103,6 +106,7 @@ struct RunOptions {
   bool fullscreen = false;
   bool preview = false;
   std::optional<unsigned long> windowId;    // draw into this X11 window
+  std::optional<std::string> output;        // cover this Wayland output with a surface of our own
   std::vector<std::string> sets;
   std::optional<std::filesystem::path> screen;
   ViewSize size;                            // the window's client area
@@ -120,13 +124,23 @@ constexpr double kDefaultFade = 1;
 // monitor starts from its own piece of it.
 int run_on_monitors(const RunOptions& options, const std::vector<std::unique_ptr<Plugin>>& plugins,
                     const Canvas* given) {
-  XMonitorDesk desk;
-  const std::vector<std::string> names = monitor_names(desk.Monitors(), options.monitors);
+  std::unique_ptr<MonitorDesk> desk;
+  std::optional<Canvas> desktop;
   auto stop = [] { return TerminationSignals::Requested(); };
-  // Before our windows cover it.
-  std::optional<Canvas> desktop = capture_desktop(nullptr, stop);
+  if (wayland_session()) {
+    auto wayland = std::make_unique<WaylandDesk>();
+    // Before the modules' surfaces cover it.
+    desktop = capture_outputs(wayland->client(), stop);
+    if (!desktop) std::fprintf(stderr, "umbra: %s\n", no_capture_message(given != nullptr).c_str());
+    desk = std::move(wayland);
+  } else {
+    desk = std::make_unique<XMonitorDesk>();
+    // Before our windows cover it.
+    desktop = capture_desktop(nullptr, stop);
+  }
+  const std::vector<std::string> names = monitor_names(desk->Monitors(), options.monitors);
   MonitorRunSetup setup;
-  setup.desk = &desk;
+  setup.desk = desk.get();
   setup.monitors = names;
   for (const auto& plugin : plugins) setup.modules.push_back(MonitorModule{plugin->name(), plugin->file().string()});
   setup.random = options.random;
@@ -164,6 +178,10 @@ int run_command(const RunOptions& options) {
   if (options.random && !options.sets.empty())
     throw usage_error("--set names one module's keys; it cannot be used with --random");
   if (options.windowId && options.fullscreen) throw usage_error("--window-id and --fullscreen exclude each other");
+  if (options.output && (options.fullscreen || options.windowId))
+    throw usage_error("--output excludes --fullscreen and --window-id");
+  if (options.windowId && wayland_session() && (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0'))
+    throw failure("--window-id names an X11 window, and this is a Wayland session without X11 ($DISPLAY is not set)");
   if (!options.monitors.empty() && !options.fullscreen) throw usage_error("--monitor is for --fullscreen runs");
   if (options.same && !(options.random && options.fullscreen))
     throw usage_error("--same is for --random --fullscreen runs");
@@ -183,7 +201,7 @@ int run_command(const RunOptions& options) {
   if (options.screen) given.emplace(read_png(*options.screen));
   TerminationSignals signals;
   if (options.fullscreen) {
-    require_display();
+    if (!wayland_session()) require_display();
     return run_on_monitors(options, plugins, given ? &*given : nullptr);
   }
 
@@ -192,7 +210,29 @@ int run_command(const RunOptions& options) {
   std::unique_ptr<LiveDisplay> display;
   LiveWindow* ownWindow = nullptr;  // null when drawing into another program's window
   std::optional<Canvas> desktop;
-  if (options.windowId) {
+  bool endOnInput = false;
+  // A Wayland full-screen run's module: when the compositor goes, the run
+  // says so, once for every output.
+  bool quietCompositor = false;
+  if (options.output) {
+    // Its own surface over its output, and input ends it, which ends the run.
+    const char* piece = std::getenv(kScreenPieceVariable);
+    quietCompositor = piece != nullptr;
+    if (piece != nullptr) {
+      // A full-screen run's output: its piece of the desktop, copied before
+      // the surfaces appeared, or the built-in picture.
+      const std::string fd = piece;
+      ::unsetenv(kScreenPieceVariable);
+      if (!fd.empty()) desktop.emplace(PrivatePicture::Read(fd));
+    }
+    try {
+      display = std::make_unique<LayerCover>(*options.output, quietCompositor);
+    } catch (const CompositorFailure&) {
+      if (quietCompositor) return 1;
+      throw;
+    }
+    endOnInput = true;
+  } else if (options.windowId) {
     const char* piece = std::getenv(kScreenPieceVariable);
     try {
       display = std::make_unique<ForeignWindow>(*options.windowId);
@@ -211,10 +251,15 @@ int run_command(const RunOptions& options) {
     } else {
       desktop = capture_desktop(nullptr, stop);
     }
+  } else if (wayland_session()) {
+    // SDL's Wayland driver, not X11's through XWayland, unless asked.
+    ::setenv("SDL_VIDEODRIVER", "wayland", 0);
   } else {
     require_display();
     // Before our window covers it.
     desktop = capture_desktop(nullptr, stop);
+  }
+  if (!display) {
     LiveWindow::Options window;
     window.title = window_title(options.random ? "random" : plugins.front()->name());
     window.size = options.size;
@@ -226,6 +271,7 @@ int run_command(const RunOptions& options) {
   RealTimeRunSetup setup;
   setup.display = display.get();
   setup.preview = options.preview;
+  setup.endOnInput = endOnInput;
   setup.switchable = options.random;
   setup.screen = desktop ? &*desktop : given ? &*given : nullptr;
   if (options.fade)
@@ -250,7 +296,12 @@ int run_command(const RunOptions& options) {
     LiveEnding ending;
     {
       ModuleInstance instance(plugin, std::move(record));
-      ending = run.Run(instance.saver(), limit);
+      try {
+        ending = run.Run(instance.saver(), limit);
+      } catch (const CompositorFailure&) {
+        if (quietCompositor) return 1;
+        throw;
+      }
       // SaveState ends every run, but a run stores nothing: the store holds
       // only what the user chose (settings --set, the editor's Apply), never
       // what a module derived from the view it was given or corrected.
@@ -293,6 +344,9 @@ class RunCommand final : public Command {
                  "run with the preview flag on a 160x120 view, shown scaled up (default off)");
     options.Text("--window-id", &fWindowId,
                  "draw into this existing X11 window, for embedding (default: a window of its own)");
+    options.Text("--output", &fOptions.output,
+                 "cover this Wayland output with a surface of the run's own, ended by input, as a full-screen "
+                 "run's module does (default: a window)");
     options.Text("--size", &fSize, "window size WxH (default 640x480)");
     options.Texts("--set", &fOptions.sets, "KEY=VALUE or KEY:TYPE=VALUE for this run only; repeatable (default: none)");
     options.Texts("--monitor", &fOptions.monitors,
@@ -338,7 +392,7 @@ class RunCommand final : public Command {
 
 extern const CommandInfo kRunCommand{
     "run", "show a module on screen: in a window, full screen, or in another window",
-    "umbra run MODULE [--fullscreen] [--monitor NAME]... [--fade SECONDS] [--preview] [--window-id ID]\n"
+    "umbra run MODULE [--fullscreen] [--monitor NAME]... [--fade SECONDS] [--preview] [--window-id ID | --output NAME]\n"
     "                 [--size WxH] [--set KEY=VALUE]... [--screen FILE]\n"
     "       umbra run --random [--switch-after SECONDS] [--fullscreen] [--monitor NAME]... [--same]\n"
     "                 [--fade SECONDS] [--preview] [--window-id ID] [--size WxH] [--screen FILE]",

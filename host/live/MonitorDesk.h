@@ -2,6 +2,7 @@
 // that a module's process draws into, and the input that ends the run.
 #pragma once
 
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@ class MonitorDesk {
   // A window over the monitor, above everything, with no pointer shown;
   // its id, for `run --window-id`. Throws a HostError when it cannot.
   virtual unsigned long Cover(const Monitor& monitor, const std::string& title) = 0;
+  // The options of `umbra run FILE …` that make a module's process draw on
+  // the cover: the window's id where a window can be handed to another
+  // process; where it cannot, options that make the process open a cover
+  // of its own over the monitor.
+  virtual std::vector<std::string> CoverOptions(unsigned long window, const Monitor& monitor) const {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    return {"--window-id", id};
+  }
   virtual void Retitle(unsigned long window, const std::string& title) = 0;
   // The window goes at once.
   virtual void Uncover(unsigned long window) = 0;

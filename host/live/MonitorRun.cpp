@@ -13,12 +13,6 @@ namespace umbra {
 
 namespace {
 
-std::string window_text(unsigned long window) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%lx", window);
-  return text;
-}
-
 bool same_layout(const std::vector<Monitor>& a, const std::vector<Monitor>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -150,7 +144,9 @@ void MonitorRun::Start(Slot& slot, size_t module, bigtime_t now) {
   // The one before stops first: two must not draw into one window.
   if (slot.child) Retire(std::move(slot.child), slot.piece);
   const MonitorModule& m = fSetup.modules[module];
-  std::vector<std::string> args = {"run", m.file, "--window-id", window_text(slot.window)};
+  std::vector<std::string> args = {"run", m.file};
+  const std::vector<std::string> cover = fSetup.desk->CoverOptions(slot.window, slot.monitor);
+  args.insert(args.end(), cover.begin(), cover.end());
   args.insert(args.end(), fSetup.childOptions.begin(), fSetup.childOptions.end());
   slot.module = module;
   slot.switchAt = fSetup.random ? now + fSetup.switchAfter : 0;

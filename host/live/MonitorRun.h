@@ -36,7 +36,7 @@ struct MonitorRunSetup {
   bool random = false;
   bool same = false;           // a random run shows one module on every monitor
   bigtime_t switchAfter = 0;   // µs each module of a random run runs
-  // The module process's options after `run FILE --window-id ID`.
+  // The module process's options after `run FILE` and the desk's CoverOptions.
   std::vector<std::string> childOptions;
   // The whole screen as captured before the windows appeared, cut per
   // monitor; when null, `screen` (the --screen picture) is every

@@ -94,7 +94,7 @@ HeadlessCompositor::HeadlessCompositor(Kind kind, int width, int height) : fKind
     env["WLR_LIBINPUT_NO_DEVICES"] = "1";
     command = {"/usr/bin/sway", "-c", (fRuntime / "config").string()};
   } else {
-    command = {"/usr/bin/weston",           "--backend=headless-backend.so", "--renderer=pixman",
+    command = {"/usr/bin/weston",           "--backend=headless-backend.so", "--use-pixman",
                "--socket=" + fSocketName,   "--width=" + std::to_string(width), "--height=" + std::to_string(height),
                "--idle-time=0"};
   }
@@ -219,10 +219,6 @@ bool HeadlessCompositor::AddOutput() {
   return Swaymsg({"create_output"}) == 0 && WaitForOutputs(before + 1, 5s);
 }
 
-bool HeadlessCompositor::MovePointer(int x, int y) const {
-  return Swaymsg({"seat", "-", "cursor", "set", std::to_string(x), std::to_string(y)}) == 0;
-}
-
 Canvas HeadlessCompositor::Picture(const std::string& output) const {
   const std::filesystem::path file = fRuntime / ("grim-" + output + ".png");
   std::map<std::string, std::string> env = ClientEnv();
@@ -236,11 +232,18 @@ Canvas HeadlessCompositor::Picture(const std::string& output) const {
   }
 }
 
+int HeadlessCompositor::MovePointerFar() const {
+  std::map<std::string, std::string> env = ClientEnv();
+  env.erase("DISPLAY");
+  return run({UMBRA_WAYLAND_PEER, "pointer"}, env, nullptr);
+}
+
 int HeadlessCompositor::Type(const std::string& text) const {
   std::map<std::string, std::string> env = ClientEnv();
   env.erase("DISPLAY");
   env["PATH"] = "/usr/bin:/bin";
-  return run({"/usr/bin/wtype", text}, env, nullptr);
+  // Its keyboard is new to the seat: the clients hear of it before the keys.
+  return run({"/usr/bin/wtype", "-s", "300", text}, env, nullptr);
 }
 
 }  // namespace umbra::test

@@ -50,13 +50,13 @@ class HeadlessCompositor {
   bool AddOutput();
   // Output names as the compositor lists them.
   std::vector<std::string> OutputNames() const;
-  // Moves the pointer to a place on the desktop.
-  bool MovePointer(int x, int y) const;
 
   // What an output shows now, through grim; an empty canvas when grim fails.
   Canvas Picture(const std::string& output) const;
   // Types text through the virtual keyboard (wtype).
   int Type(const std::string& text) const;
+  // Moves a virtual pointer by a pixel or two, then by 60 (the tests' peer).
+  int MovePointerFar() const;
 
   pid_t Pid() const { return fPid; }
   // Ends it at once, as a compositor that crashes.

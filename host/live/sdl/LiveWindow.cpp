@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 #include <ctime>
 
@@ -42,6 +43,10 @@ LiveWindow::LiveWindow(const Options& options) {
   ignore_wakeups_to_gone_windows();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw failure(std::string("cannot open a window: ") + SDL_GetError());
+  // SDL's Wayland driver has no window pixels of its own: there its
+  // renderer is the only way to a picture.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "wayland")
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
 
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;

@@ -73,6 +73,11 @@ T* bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uin
 
 }  // namespace
 
+bool wayland_session() {
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  return socket != nullptr && *socket != '\0';
+}
+
 std::string no_wayland_message(const std::string& why) {
   return "no display to show a window on (" + why +
          "); to draw into a file instead, use `umbra render MODULE -o FILE`";
@@ -80,6 +85,12 @@ std::string no_wayland_message(const std::string& why) {
 
 const wl_registry_listener WaylandClient::kRegistryListener = {WaylandClient::GlobalThunk,
                                                                WaylandClient::GlobalRemoveThunk};
+
+void WaylandClient::SeatCapabilitiesThunk(void* data, wl_seat*, uint32_t capabilities) {
+  auto* client = static_cast<WaylandClient*>(data);
+  client->fSeatCapabilities = capabilities;
+  if (client->onSeat) client->onSeat(capabilities);
+}
 
 void WaylandClient::GlobalThunk(void* data, wl_registry* registry, uint32_t name, const char* interface,
                                 uint32_t version) {
@@ -142,6 +153,8 @@ void WaylandClient::Global(wl_registry* registry, uint32_t name, const char* int
     fShm = bind<wl_shm>(registry, name, &wl_shm_interface, version, 1);
   } else if (i == wl_seat_interface.name && !fSeat) {
     fSeat = bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    static const wl_seat_listener seatListener = {SeatCapabilitiesThunk, [](void*, wl_seat*, const char*) {}};
+    wl_seat_add_listener(fSeat, &seatListener, this);
   } else if (i == wl_output_interface.name) {
     AddOutput(name, version);
   } else if (i == zxdg_output_manager_v1_interface.name) {
@@ -230,7 +243,7 @@ std::string WaylandClient::FailureText() const {
   return "the Wayland compositor went away";
 }
 
-void WaylandClient::Fail() { throw failure(FailureText()); }
+void WaylandClient::Fail() { throw CompositorFailure(FailureText()); }
 
 void WaylandClient::Roundtrip() {
   if (wl_display_roundtrip(fDisplay) < 0) Fail();

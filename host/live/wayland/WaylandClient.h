@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "SupportDefs.h"
+#include "base/HostError.h"
 #include "live/Monitor.h"
 
 struct wl_display;
@@ -44,6 +46,13 @@ struct WaylandOutput {
   bool* changed = nullptr;        // set when it is described anew
 };
 
+// The compositor went away or failed us (a protocol error); status 1. A
+// full-screen run's module processes leave saying so to the run.
+class CompositorFailure : public HostError {
+ public:
+  explicit CompositorFailure(const std::string& message) : HostError(1, message) {}
+};
+
 class WaylandClient {
  public:
   // Connects to $WAYLAND_DISPLAY and waits until every output present has
@@ -58,6 +67,11 @@ class WaylandClient {
   wl_compositor* compositor() const { return fCompositor; }
   wl_shm* shm() const { return fShm; }
   wl_seat* seat() const { return fSeat; }
+  // The seat's capabilities (WL_SEAT_CAPABILITY_*) as last announced; they
+  // change as input devices come and go (a virtual keyboard, a mouse
+  // plugged in). `onSeat` hears each announcement.
+  uint32_t SeatCapabilities() const { return fSeatCapabilities; }
+  std::function<void(uint32_t capabilities)> onSeat;
   wp_viewporter* viewporter() const { return fViewporter; }
   // Null where the compositor does not offer them.
   zwlr_layer_shell_v1* layerShell() const { return fLayerShell; }
@@ -75,7 +89,7 @@ class WaylandClient {
   // True once since the last call when an output came, went or changed.
   bool TakeOutputsChanged();
 
-  // Throws the failure of a compositor that refuses, went away or reported
+  // Throws the CompositorFailure of a compositor that went away or reported
   // a protocol error, in one line naming the interface.
   void Roundtrip();
   // Sends what is queued, then waits up to `wait` µs for the compositor's
@@ -93,6 +107,7 @@ class WaylandClient {
   static void GlobalThunk(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
   static void GlobalRemoveThunk(void* data, wl_registry* registry, uint32_t name);
   static const wl_registry_listener kRegistryListener;
+  static void SeatCapabilitiesThunk(void* data, wl_seat* seat, uint32_t capabilities);
   void Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
   void GlobalRemove(uint32_t name);
   void AddOutput(uint32_t global, uint32_t version);
@@ -114,7 +129,11 @@ class WaylandClient {
   org_kde_kwin_idle* fKdeIdle = nullptr;
   std::vector<std::unique_ptr<WaylandOutput>> fOutputs;
   bool fOutputsChanged = false;
+  uint32_t fSeatCapabilities = 0;
 };
+
+// Whether this is a Wayland session: $WAYLAND_DISPLAY is set.
+bool wayland_session();
 
 // The message of a command that found no Wayland compositor.
 std::string no_wayland_message(const std::string& why);
