@@ -17,7 +17,8 @@ class BBitmap {
   status_t InitCheck() const { return fWidth > 0 && fHeight > 0 ? B_OK : B_BAD_VALUE; }
   BRect Bounds() const { return BRect(0, 0, fWidth - 1, fHeight - 1); }
   color_space ColorSpace() const { return fSpace; }
-  // Pixels in the canvas's layout (bytes red, green, blue, alpha).
+  // Pixels in the canvas's layout: each the number 0xAARRGGBB (pixel_t in
+  // Canvas.h), so bytes blue, green, red, alpha on a little-endian machine.
   void* Bits() { return fPixels.data(); }
   const void* Bits() const { return fPixels.data(); }
   int32 BytesPerRow() const { return fWidth * 4; }

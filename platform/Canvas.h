@@ -1,4 +1,4 @@
-// The raster a view draws into: 32-bit pixels, no antialiasing.
+// The raster a view draws into: 32-bit pixels (pixel_t), no antialiasing.
 //
 // Pixel (x, y) is the unit cell centred on the integer point (x, y); a float
 // coordinate v names the pixel floor(v + 0.5). Every operation clips to the
@@ -55,25 +55,29 @@ struct PixelBox {
   int32 left = 0, top = 0, width = 0, height = 0;
 };
 
-// A pixel as stored: the bytes red, green, blue, alpha in memory order.
+// A pixel as stored: the number 0xAARRGGBB, alpha in the top byte, then
+// red, green, blue. In memory that is the bytes blue, green, red, alpha on a
+// little-endian machine: the order of 24- and 32-bit X visuals, wl_shm's
+// XRGB8888 and ARGB8888, cairo's, pixman's and SDL's ARGB8888, so that a
+// display takes the canvas's pixels as they are.
 using pixel_t = uint32;
 
+// Where each channel sits in a pixel read as a number.
+constexpr int kPixelAlphaShift = 24;
+constexpr int kPixelRedShift = 16;
+constexpr int kPixelGreenShift = 8;
+constexpr int kPixelBlueShift = 0;
+constexpr pixel_t kPixelAlphaMask = 0xffu << kPixelAlphaShift;
+
 // Packs a colour as an opaque pixel (the alpha of drawing colours is ignored).
-inline pixel_t pack_opaque(rgb_color c) {
-  pixel_t p;
-  __builtin_memcpy(&p, &c, 4);
-  // The alpha byte is the last in memory.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  return p | 0xffu;
-#else
-  return p | 0xff000000u;
-#endif
+constexpr pixel_t pack_opaque(rgb_color c) {
+  return kPixelAlphaMask | pixel_t{c.red} << kPixelRedShift | pixel_t{c.green} << kPixelGreenShift |
+         pixel_t{c.blue} << kPixelBlueShift;
 }
 
-inline rgb_color unpack(pixel_t p) {
-  uint8 bytes[4];
-  __builtin_memcpy(bytes, &p, 4);
-  return rgb_color{bytes[0], bytes[1], bytes[2], bytes[3]};
+constexpr rgb_color unpack(pixel_t p) {
+  return rgb_color{static_cast<uint8>(p >> kPixelRedShift), static_cast<uint8>(p >> kPixelGreenShift),
+                   static_cast<uint8>(p >> kPixelBlueShift), static_cast<uint8>(p >> kPixelAlphaShift)};
 }
 
 // The pixel column or row floor(v + 0.5) that a coordinate names, as an

@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Canvas.h"
 #include "ModuleTable.h"
+#include "PagePixels.h"
 #include "settings/SettingsLine.h"
 #include "settings/RecordFormat.h"
 #include "Scheduler.h"
@@ -134,10 +136,10 @@ EMSCRIPTEN_KEEPALIVE const char* umbra_web_saved(int32 slot) {
 // per size for the life of the page.
 EMSCRIPTEN_KEEPALIVE const uint8* umbra_web_screen(int32 width, int32 height) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
-  static std::map<std::pair<int32, int32>, std::unique_ptr<umbra::Canvas>> pictures;
-  std::unique_ptr<umbra::Canvas>& picture = pictures[{width, height}];
-  if (!picture) picture = std::make_unique<umbra::Canvas>(umbra::builtin_screen_picture(width, height));
-  return reinterpret_cast<const uint8*>(picture->pixels());
+  static std::map<std::pair<int32, int32>, std::vector<uint8>> pictures;
+  std::vector<uint8>& picture = pictures[{width, height}];
+  if (picture.empty()) page_pixels(umbra::builtin_screen_picture(width, height), &picture);
+  return picture.data();
 }
 
 // The record's text with each value in the form `umbra settings` prints

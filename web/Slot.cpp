@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
+#include "PagePixels.h"
 #include "PageTime.h"
 #include "settings/RecordFormat.h"
 #include "Screen.h"
@@ -68,8 +70,10 @@ void Slot::SnoozeUntil(bigtime_t t) {
   Yield();
 }
 
-const uint8* Slot::Pixels() const {
-  return fView ? reinterpret_cast<const uint8*>(fView->canvas().pixels()) : nullptr;
+const uint8* Slot::Pixels() {
+  if (!fView) return nullptr;
+  page_pixels(std::as_const(*fView).canvas(), &fPagePixels);
+  return fPagePixels.data();
 }
 
 void Slot::Entry(void* slot) { static_cast<Slot*>(slot)->Run(); }

@@ -49,8 +49,9 @@ class Slot {
   const ModuleEntry& module() const { return fModule; }
   int32 width() const { return fWidth; }
   int32 height() const { return fHeight; }
-  // The view's pixels (bytes r, g, b, a), nullptr before the first run.
-  const uint8* Pixels() const;
+  // The view's pixels (bytes r, g, b, a), nullptr before the first run;
+  // valid until the next call.
+  const uint8* Pixels();
   // Changes whenever the slot has run, so the page knows when to copy.
   uint32 version() const { return fVersion; }
   // Instances built so far (the first is 1).
@@ -92,6 +93,7 @@ class Slot {
 
   std::unique_ptr<BMessage> fRecord;  // the settings of the running instance
   std::unique_ptr<SaverView> fView;
+  std::vector<uint8> fPagePixels;  // the last Pixels(); reused
   uint32 fVersion = 0;
   int32 fGeneration = 0;
   int64 fDraws = 0;

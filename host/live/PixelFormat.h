@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Canvas.h"
@@ -15,31 +16,52 @@ namespace umbra {
 class PixelFormat {
  public:
   // `opaque`: bits set in every pixel packed (an alpha channel the display
-  // reads); none by default.
+  // reads); none by default. Bits outside the three masks and `opaque` are
+  // the display's padding, which it does not read: PackRow leaves there
+  // whatever is quickest.
   PixelFormat(unsigned long redMask, unsigned long greenMask, unsigned long blueMask, uint32_t opaque = 0)
-      : fRed(redMask), fGreen(greenMask), fBlue(blueMask), fOpaque(opaque),
-        fBytes(fRed.Byte() && fGreen.Byte() && fBlue.Byte()) {}
+      : fRed(redMask), fGreen(greenMask), fBlue(blueMask), fOpaque(opaque), fWay(WayOf()) {}
 
   // A display pixel value from a canvas pixel.
   uint32_t Pack(pixel_t p) const {
     const rgb_color c = unpack(p);
     return fRed.Put(c.red) | fGreen.Put(c.green) | fBlue.Put(c.blue) | fOpaque;
   }
-  // n pixels of a row at once: as Pack, pixel by pixel.
+  // n pixels of a row at once: as Pack, pixel by pixel. The canvas's own
+  // order (nearly every display) is a plain copy and red and blue swapped a
+  // byte swap and a rotation a pixel, both fast at any optimisation level;
+  // other whole-byte layouts take shifts, narrow channels Pack.
   void PackRow(const pixel_t* in, uint32_t* out, int32 n) const {
-    if (!fBytes) {
-      for (int32 x = 0; x < n; ++x) out[x] = Pack(in[x]);
-      return;
-    }
-    // Whole bytes each (nearly every display): shifts alone, which the
-    // compiler does several pixels at a time.
-    const int rs = fRed.shift, gs = fGreen.shift, bs = fBlue.shift;
-    const uint32_t opaque = fOpaque;
-    for (int32 x = 0; x < n; ++x) {
-      const uint32_t p = in[x];
-      out[x] = ((p >> kRedAt) & 0xff) << rs | ((p >> kGreenAt) & 0xff) << gs | ((p >> kBlueAt) & 0xff) << bs | opaque;
+    if (n <= 0) return;
+    switch (fWay) {
+      case Way::kCopy:
+        std::memcpy(out, in, static_cast<size_t>(n) * sizeof(pixel_t));
+        break;
+      case Way::kSwapRedBlue:
+        // 0xAARRGGBB byte-swapped is 0xBBGGRRAA; rotated right a byte, 0xAABBGGRR.
+        for (int32 x = 0; x < n; ++x) {
+          const uint32_t b = __builtin_bswap32(in[x]);
+          out[x] = (b >> 8 | b << 24) | fOpaque;
+        }
+        break;
+      case Way::kBytes: {
+        const int rs = fRed.shift, gs = fGreen.shift, bs = fBlue.shift;
+        const uint32_t opaque = fOpaque;
+        for (int32 x = 0; x < n; ++x) {
+          const uint32_t p = in[x];
+          out[x] = ((p >> kPixelRedShift) & 0xff) << rs | ((p >> kPixelGreenShift) & 0xff) << gs |
+                   ((p >> kPixelBlueShift) & 0xff) << bs | opaque;
+        }
+        break;
+      }
+      case Way::kEach:
+        for (int32 x = 0; x < n; ++x) out[x] = Pack(in[x]);
+        break;
     }
   }
+  // The display keeps the canvas's own order: PackRow is a copy.
+  bool SameAsCanvas() const { return fWay == Way::kCopy; }
+
   // Runs of `picture` (each one row high, as Canvas::ChangedRows gives
   // them) packed to the same places of a display picture of 32-bit pixels
   // `pitch` bytes a row. Scattered runs lie apart in memory, out of the
@@ -71,13 +93,7 @@ class PixelFormat {
   }
 
  private:
-  // Where red, green and blue sit in a canvas pixel read as a number.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  static constexpr int kRedAt = 24, kGreenAt = 16, kBlueAt = 8;
-#else
-  static constexpr int kRedAt = 0, kGreenAt = 8, kBlueAt = 16;
-#endif
-
+  enum class Way { kCopy, kSwapRedBlue, kBytes, kEach };
   // One channel: where its bits sit and how many there are.
   struct Channel {
     explicit Channel(unsigned long mask) : mask(mask) {
@@ -104,9 +120,21 @@ class PixelFormat {
     int bits = 0;
   };
 
+  Way WayOf() const {
+    if (!(fRed.Byte() && fGreen.Byte() && fBlue.Byte())) return Way::kEach;
+    const bool canvasAlpha = fOpaque == 0 || fOpaque == kPixelAlphaMask;  // a canvas pixel is opaque already
+    if (fGreen.shift == kPixelGreenShift && fRed.shift == kPixelRedShift && fBlue.shift == kPixelBlueShift &&
+        canvasAlpha)
+      return Way::kCopy;
+    if (fGreen.shift == kPixelGreenShift && fRed.shift == kPixelBlueShift && fBlue.shift == kPixelRedShift &&
+        (fOpaque & 0x00ffffffu) == 0)
+      return Way::kSwapRedBlue;
+    return Way::kBytes;
+  }
+
   Channel fRed, fGreen, fBlue;
   uint32_t fOpaque;
-  bool fBytes;  // every channel 8 bits wide, within 32 bits
+  Way fWay;
 };
 
 }  // namespace umbra

@@ -12,6 +12,13 @@ namespace umbra {
 
 namespace {
 
+// The canvas's pixels as libpng's simplified reader names their bytes.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr png_uint_32 kCanvasFormat = PNG_FORMAT_BGRA;
+#else
+constexpr png_uint_32 kCanvasFormat = PNG_FORMAT_ARGB;
+#endif
+
 // `begin` opens the image from wherever it is; `name` is for the messages.
 template <class Begin>
 Canvas read_png_with(const std::string& name, Begin begin) {
@@ -26,16 +33,17 @@ Canvas read_png_with(const std::string& name, Begin begin) {
   if (image.width < 1 || image.height < 1 || image.width > 16384 || image.height > 16384)
     throw fail("size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                " is out of range (1 to 16384 per side)");
-  image.format = PNG_FORMAT_RGBA;  // the canvas's byte order
+  image.format = kCanvasFormat;
   Canvas canvas(static_cast<int32>(image.width), static_cast<int32>(image.height));
-  if (!png_image_finish_read(&image, nullptr, canvas.pixels(), 0, nullptr)) throw fail(image.message);
+  pixel_t* const pixels = canvas.pixels();
+  if (!png_image_finish_read(&image, nullptr, pixels, 0, nullptr)) throw fail(image.message);
+  // Drawn opaque, over black.
   const size_t count = static_cast<size_t>(canvas.width()) * canvas.height();
-  uint8* bytes = reinterpret_cast<uint8*>(canvas.pixels());
-  for (size_t i = 0; i < count; ++i, bytes += 4) {
-    const unsigned alpha = bytes[3];
-    if (alpha == 255) continue;
-    for (int c = 0; c < 3; ++c) bytes[c] = static_cast<uint8>((bytes[c] * alpha + 127) / 255);
-    bytes[3] = 255;
+  for (size_t i = 0; i < count; ++i) {
+    const rgb_color c = unpack(pixels[i]);
+    if (c.alpha == 255) continue;
+    auto over_black = [&](uint8 v) { return static_cast<uint8>((v * c.alpha + 127) / 255); };
+    pixels[i] = pack_opaque(rgb_color{over_black(c.red), over_black(c.green), over_black(c.blue), 255});
   }
   return canvas;
 }
@@ -90,8 +98,15 @@ bool write_rows(WriteState* state, png_uint_32 width, png_uint_32 height, const 
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  // The canvas keeps a fourth byte per pixel; libpng drops it as it writes.
+  // The canvas keeps its channels as the number 0xAARRGGBB: libpng reads the
+  // bytes as blue, green, red and a fourth it drops (little-endian), or
+  // that fourth then red, green, blue.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  png_set_bgr(png);
   png_set_filler(png, 0, PNG_FILLER_AFTER);
+#else
+  png_set_filler(png, 0, PNG_FILLER_BEFORE);
+#endif
   for (png_uint_32 y = 0; y < height; ++y) {
     png_write_row(png, reinterpret_cast<png_const_bytep>(pixels + static_cast<size_t>(y) * width));
   }

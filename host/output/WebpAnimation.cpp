@@ -399,9 +399,20 @@ bool WebpAnimation::Add(const Canvas& frame, int64, bigtime_t time) {
   copy.picture.width = frame.width();
   copy.picture.height = frame.height();
   copy.ms = ms;
-  // The canvas keeps bytes red, green, blue and a fourth that the screen
-  // ignores: WebP's RGBX, opaque.
-  if (!WebPPictureImportRGBX(&copy.picture, reinterpret_cast<const uint8_t*>(frame.pixels()), frame.width() * 4)) {
+  // The canvas's pixels are WebP's own 0xAARRGGBB numbers, opaque: in
+  // memory BGRX on a little-endian machine; elsewhere they go in as numbers.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const bool imported =
+      WebPPictureImportBGRX(&copy.picture, reinterpret_cast<const uint8_t*>(frame.pixels()), frame.width() * 4);
+#else
+  const bool imported = WebPPictureAlloc(&copy.picture);
+  if (imported) {
+    for (int32 y = 0; y < frame.height(); ++y)
+      std::memcpy(copy.picture.argb + static_cast<size_t>(y) * copy.picture.argb_stride, frame.row(y),
+                  static_cast<size_t>(frame.width()) * sizeof(pixel_t));
+  }
+#endif
+  if (!imported) {
     WebPPictureFree(&copy.picture);
     std::lock_guard<std::mutex> lock(fMutex);
     fError = "cannot write " + fFile.target().string() + ": out of memory";

@@ -14,8 +14,12 @@ constexpr int32 kUr = -6596, kUg = -22189, kUb = 28785;
 constexpr int32 kVr = 28784, kVg = -26145, kVb = -2639;
 constexpr int32 kOne = 1 << 16;
 
-inline uint8 luma(const uint8* p) {
-  return static_cast<uint8>((kYr * p[0] + kYg * p[1] + kYb * p[2] + 16 * kOne + kOne / 2) >> 16);
+inline int32 red(pixel_t p) { return (p >> kPixelRedShift) & 0xff; }
+inline int32 green(pixel_t p) { return (p >> kPixelGreenShift) & 0xff; }
+inline int32 blue(pixel_t p) { return (p >> kPixelBlueShift) & 0xff; }
+
+inline uint8 luma(pixel_t p) {
+  return static_cast<uint8>((kYr * red(p) + kYg * green(p) + kYb * blue(p) + 16 * kOne + kOne / 2) >> 16);
 }
 
 // A chroma sample from the sums of n pixels: the offset 128 keeps the sum
@@ -42,15 +46,13 @@ void canvas_to_yuv420(const Canvas& canvas, int32 width, int32 height, uint8* ou
   uint8* const vPlane = uPlane + static_cast<size_t>(cw) * static_cast<size_t>(ch);
   const int32 shownWidth = std::min(width, canvas.width());
   const int32 shownHeight = std::min(height, canvas.height());
-  auto bytes_of_row = [&](int32 y) -> const uint8* {
-    return y < shownHeight ? reinterpret_cast<const uint8*>(canvas.row(y)) : nullptr;
-  };
+  auto row_of = [&](int32 y) -> const pixel_t* { return y < shownHeight ? canvas.row(y) : nullptr; };
 
   for (int32 y = 0; y < height; ++y) {
     uint8* dst = yPlane + static_cast<size_t>(y) * static_cast<size_t>(width);
     int32 x = 0;
-    if (const uint8* src = bytes_of_row(y)) {
-      for (; x < shownWidth; ++x) dst[x] = luma(src + 4 * x);
+    if (const pixel_t* src = row_of(y)) {
+      for (; x < shownWidth; ++x) dst[x] = luma(src[x]);
     }
     std::fill(dst + x, dst + width, static_cast<uint8>(16));
   }
@@ -58,8 +60,8 @@ void canvas_to_yuv420(const Canvas& canvas, int32 width, int32 height, uint8* ou
   for (int32 cy = 0; cy < ch; ++cy) {
     const int32 y0 = 2 * cy;
     const bool twoRows = y0 + 1 < height;
-    const uint8* row0 = bytes_of_row(y0);
-    const uint8* row1 = twoRows ? bytes_of_row(y0 + 1) : nullptr;
+    const pixel_t* row0 = row_of(y0);
+    const pixel_t* row1 = twoRows ? row_of(y0 + 1) : nullptr;
     uint8* u = uPlane + static_cast<size_t>(cy) * static_cast<size_t>(cw);
     uint8* v = vPlane + static_cast<size_t>(cy) * static_cast<size_t>(cw);
     // Whole blocks of canvas pixels first, then the edge, where pixels may
@@ -68,11 +70,11 @@ void canvas_to_yuv420(const Canvas& canvas, int32 width, int32 height, uint8* ou
     if (row0 && row1) {
       const int32 whole = shownWidth / 2;
       for (; cx < whole; ++cx) {
-        const uint8* a = row0 + 8 * cx;
-        const uint8* b = row1 + 8 * cx;
-        const int32 sr = a[0] + a[4] + b[0] + b[4];
-        const int32 sg = a[1] + a[5] + b[1] + b[5];
-        const int32 sb = a[2] + a[6] + b[2] + b[6];
+        const pixel_t* a = row0 + 2 * cx;
+        const pixel_t* b = row1 + 2 * cx;
+        const int32 sr = red(a[0]) + red(a[1]) + red(b[0]) + red(b[1]);
+        const int32 sg = green(a[0]) + green(a[1]) + green(b[0]) + green(b[1]);
+        const int32 sb = blue(a[0]) + blue(a[1]) + blue(b[0]) + blue(b[1]);
         u[cx] = chroma(kUr, kUg, kUb, sr, sg, sb, 4);
         v[cx] = chroma(kVr, kVg, kVb, sr, sg, sb, 4);
       }
@@ -80,13 +82,13 @@ void canvas_to_yuv420(const Canvas& canvas, int32 width, int32 height, uint8* ou
     for (; cx < cw; ++cx) {
       int32 sr = 0, sg = 0, sb = 0, n = 0;
       for (int32 dy = 0; dy < (twoRows ? 2 : 1); ++dy) {
-        const uint8* row = dy == 0 ? row0 : row1;
+        const pixel_t* row = dy == 0 ? row0 : row1;
         for (int32 x = 2 * cx; x < std::min(2 * cx + 2, width); ++x) {
           ++n;
           if (row && x < shownWidth) {
-            sr += row[4 * x];
-            sg += row[4 * x + 1];
-            sb += row[4 * x + 2];
+            sr += red(row[x]);
+            sg += green(row[x]);
+            sb += blue(row[x]);
           }
         }
       }

@@ -103,16 +103,17 @@ int ignore_error(Display*, XErrorEvent*) { return 0; }
 
 bool Xvfb::Installed() { return in_path("Xvfb"); }
 
-Xvfb::Xvfb(const std::string& size) {
+Xvfb::Xvfb(const std::string& size, int depth, const std::vector<std::string>& more) {
   if (!Installed()) return;
   // The server picks a free display number itself and tells it through the
   // pipe once it accepts connections: no race with tests running beside.
   int ready[2];
   if (pipe(ready) != 0) return;
   fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-  fPid = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", size + "x24", "-nolisten", "tcp",
-                "-noreset"},
-               environment({}), -1, -1);
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                   size + "x" + std::to_string(depth), "-nolisten", "tcp", "-noreset"};
+  args.insert(args.end(), more.begin(), more.end());
+  fPid = spawn(args, environment({}), -1, -1);
   close(ready[1]);
   std::string number;
   const auto until = Clock::now() + std::chrono::seconds(10);
@@ -166,10 +167,12 @@ WindowPicture capture_window(Display* d, unsigned long window) {
   picture.width = a.width;
   picture.height = a.height;
   picture.rgb.resize(static_cast<size_t>(a.width) * a.height * 3);
+  // A narrow channel (a 16-bit screen's) spread over the whole byte.
   auto channel = [](unsigned long v, unsigned long mask) {
     int shift = 0;
     while (mask && !((mask >> shift) & 1)) ++shift;
-    return static_cast<uint8_t>((v & mask) >> shift);
+    const unsigned long top = mask >> shift;
+    return static_cast<uint8_t>(top == 0 ? 0 : ((v & mask) >> shift) * 255 / top);
   };
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
@@ -348,10 +351,12 @@ WindowPicture screen_region(Display* d, int x, int y, int width, int height) {
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return picture;
   const Visual* visual = DefaultVisual(d, DefaultScreen(d));
+  // A narrow channel (a 16-bit screen's) spread over the whole byte.
   auto channel = [](unsigned long v, unsigned long mask) {
     int shift = 0;
     while (mask && !((mask >> shift) & 1)) ++shift;
-    return static_cast<uint8_t>((v & mask) >> shift);
+    const unsigned long top = mask >> shift;
+    return static_cast<uint8_t>(top == 0 ? 0 : ((v & mask) >> shift) * 255 / top);
   };
   picture.width = width;
   picture.height = height;

@@ -21,9 +21,10 @@ namespace umbra::test {
 // An Xvfb server on a free display number, for one test.
 class Xvfb {
  public:
-  // `size` as "WxH". Check Started() (false when Xvfb is not installed or
+  // `size` as "WxH", the screen `depth` bits deep, `more` added to its
+  // command line. Check Started() (false when Xvfb is not installed or
   // would not start).
-  explicit Xvfb(const std::string& size = "1024x768");
+  explicit Xvfb(const std::string& size = "1024x768", int depth = 24, const std::vector<std::string>& more = {});
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

@@ -1,5 +1,6 @@
-// Packing canvas pixels for a display: the row at once (shifts only, where
-// every channel is a whole byte) gives what packing pixel by pixel gives,
+// Packing canvas pixels for a display: the row at once (a copy, a swap or
+// shifts, where every channel is a whole byte) gives what packing pixel by
+// pixel gives in every bit the display reads,
 // for the layouts displays use and for narrow channels, and reading back
 // gives the colour.
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ TEST(PixelFormat, ARowPacksAsEachPixelDoes) {
       {"XRGB (X, SDL on X)", 0xff0000, 0xff00, 0xff, 0},
       {"XBGR", 0xff, 0xff00, 0xff0000, 0},
       {"ARGB with its alpha set", 0xff0000, 0xff00, 0xff, 0xff000000u},
+      {"ABGR with its alpha set", 0xff, 0xff00, 0xff0000, 0xff000000u},
+      {"BGRX", 0xff00, 0xff0000, 0xff000000ul, 0},
       {"RGBX", 0xff000000ul, 0xff0000, 0xff00, 0},
       {"RGB565 in 32 bits", 0xf800, 0x07e0, 0x001f, 0},
       {"30-bit", 0x3ff00000, 0xffc00, 0x3ff, 0},
@@ -35,7 +38,9 @@ TEST(PixelFormat, ARowPacksAsEachPixelDoes) {
     const PixelFormat format(l.red, l.green, l.blue, l.opaque);
     std::vector<uint32_t> packed(row.size() + 1, 0xdeadbeefu);
     format.PackRow(row.data(), packed.data(), static_cast<int32>(row.size()));
-    for (size_t i = 0; i < row.size(); ++i) EXPECT_EQ(packed[i], format.Pack(row[i])) << i;
+    // The display reads its channels and its alpha, nothing else.
+    const uint32_t read = static_cast<uint32_t>(l.red | l.green | l.blue) | l.opaque;
+    for (size_t i = 0; i < row.size(); ++i) EXPECT_EQ(packed[i] & read, format.Pack(row[i]) & read) << i;
     EXPECT_EQ(packed.back(), 0xdeadbeefu) << "nothing past the row";
     const rgb_color c = unpack(row[5]);
     uint32_t expected = l.opaque;
@@ -43,7 +48,7 @@ TEST(PixelFormat, ARowPacksAsEachPixelDoes) {
     if (l.red == 0xff && l.blue == 0xff0000) expected |= uint32_t{c.blue} << 16 | uint32_t{c.green} << 8 | c.red;
     if (l.red == 0xff000000ul) expected = uint32_t{c.red} << 24 | uint32_t{c.green} << 16 | uint32_t{c.blue} << 8;
     if (l.green == 0xff00 || l.red == 0xff000000ul) {
-      EXPECT_EQ(packed[5], expected);
+      EXPECT_EQ(packed[5] & read, expected);
       EXPECT_EQ(format.Unpack(packed[5]), row[5]) << "read back";
     }
     EXPECT_EQ(format.Unpack(packed[row.size() - 1]), row.back()) << "white stays white";

@@ -159,10 +159,7 @@ TEST(CanvasDrawPixels, ScalesClipsAndDrawsOpaque) {
   // A 2 x 3 raster with one pixel of padding per row, alpha 0.
   std::vector<pixel_t> raster(3 * 3);
   for (int32 y = 0; y < 3; ++y)
-    for (int32 x = 0; x < 3; ++x) {
-      const uint8 bytes[4] = {static_cast<uint8>(10 * y + x), 0, 0, 0};
-      std::memcpy(&raster[static_cast<size_t>(y * 3 + x)], bytes, 4);
-    }
+    for (int32 x = 0; x < 3; ++x) raster[static_cast<size_t>(y * 3 + x)] = pixel_t(10 * y + x) << kPixelRedShift;
 
   Canvas c = blank(6, 8);
   c.DrawPixels(raster.data(), 2, 3, 3, BRect(0, 0, 1, 2), BRect(1, 1, 4, 6));

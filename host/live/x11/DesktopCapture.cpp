@@ -34,7 +34,12 @@ void copy_rows(XImage& image, const Visual& visual, int top, int rows, Canvas* c
     pixel_t* out = canvas->row(top + y);
     if (direct) {
       const auto* in = reinterpret_cast<const uint32_t*>(image.data + static_cast<long>(y) * image.bytes_per_line);
-      for (int x = 0; x < width; ++x) out[x] = format.Unpack(in[x]);
+      if (format.SameAsCanvas()) {
+        // The screen keeps the canvas's own order: its pixels, made opaque.
+        for (int x = 0; x < width; ++x) out[x] = in[x] | kPixelAlphaMask;
+      } else {
+        for (int x = 0; x < width; ++x) out[x] = format.Unpack(in[x]);
+      }
     } else {
       for (int x = 0; x < width; ++x) out[x] = format.Unpack(XGetPixel(&image, x, y));
     }

@@ -55,8 +55,9 @@ ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
   XSync(d, False);
   if (!ok || g_lastError != 0)
     throw failure(std::string("no window with id ") + idText + " on display " + DisplayString(d));
-  if (attributes.visual->c_class != TrueColor || (attributes.depth != 24 && attributes.depth != 32))
-    throw failure(std::string("window ") + idText + " has a visual other than 24- or 32-bit TrueColor");
+  if (attributes.visual->c_class != TrueColor ||
+      (attributes.depth != 15 && attributes.depth != 16 && attributes.depth != 24 && attributes.depth != 32))
+    throw failure(std::string("window ") + idText + " has a visual other than 15-, 16-, 24- or 32-bit TrueColor");
   fSize = ViewSize{std::max(attributes.width, 1), std::max(attributes.height, 1)};
   fDepth = attributes.depth;
   fVisual = attributes.visual;
@@ -176,17 +177,21 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
       fImage->data = nullptr;
       XDestroyImage(fImage);
     }
-    fBuffer.assign(static_cast<size_t>(w) * bandRows, 0);
-    fImage = XCreateImage(d, static_cast<Visual*>(fVisual), static_cast<unsigned>(fDepth), ZPixmap, 0,
-                          reinterpret_cast<char*>(fBuffer.data()), static_cast<unsigned>(w),
-                          static_cast<unsigned>(bandRows), 32, w * 4);
+    // Xlib knows the pixel size of the window's depth (32 bits, or 16 for
+    // a 15- or 16-bit screen) and lays out the rows by it.
+    fImage = XCreateImage(d, static_cast<Visual*>(fVisual), static_cast<unsigned>(fDepth), ZPixmap, 0, nullptr,
+                          static_cast<unsigned>(w), static_cast<unsigned>(bandRows), 32, 0);
     if (!fImage) return;
+    fBuffer.assign((static_cast<size_t>(fImage->bytes_per_line) * bandRows + 3) / 4, 0);
+    fImage->data = reinterpret_cast<char*>(fBuffer.data());
     // Our pixel values in our own byte order; Xlib swaps them if the server
     // wants the other one.
     fImage->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
     whole = true;
   }
-  if (fImage->bits_per_pixel != 32) return;
+  const int bits = fImage->bits_per_pixel;
+  if (bits != 32 && bits != 16) return;
+  if (bits == 16) fNarrowRow.resize(static_cast<size_t>(w));
   // What the canvas marked as changed, no more: nothing is compared.
   if (whole)
     fBoxes.assign(1, PixelBox{0, 0, w, h});
@@ -205,8 +210,15 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
       if (fit) fit_picture_rows(picture, h, top, rows, fFitted.get());
       for (int32 i = 0; i < rows; ++i) {
         const pixel_t* in = (fit ? fFitted->row(i) : picture.row(top + i)) + b.left;
-        uint32_t* out = fBuffer.data() + static_cast<size_t>(i) * w + b.left;
-        fFormat->PackRow(in, out, b.width);
+        char* const row = fImage->data + static_cast<size_t>(i) * fImage->bytes_per_line;
+        if (bits == 32) {
+          fFormat->PackRow(in, reinterpret_cast<uint32_t*>(row) + b.left, b.width);
+        } else {
+          // Packed as numbers, then narrowed to the display's 16 bits.
+          fFormat->PackRow(in, fNarrowRow.data(), b.width);
+          uint16_t* out = reinterpret_cast<uint16_t*>(row) + b.left;
+          for (int32 x = 0; x < b.width; ++x) out[x] = static_cast<uint16_t>(fNarrowRow[x]);
+        }
       }
       XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, b.left, 0, b.left, top, static_cast<unsigned>(b.width),
                 static_cast<unsigned>(rows));

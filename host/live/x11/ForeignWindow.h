@@ -51,6 +51,7 @@ class ForeignWindow : public LiveDisplay {
   std::unique_ptr<PixelFormat> fFormat;
   std::unique_ptr<Canvas> fFitted;  // a band of a picture of another size, fitted
   std::vector<uint32_t> fBuffer;    // the X image's pixels: a band of rows
+  std::vector<uint32_t> fNarrowRow; // a row packed before it is narrowed to 16 bits
   _XImage* fImage = nullptr;
   std::unique_ptr<XSharedImage> fShared;  // the window's size, when the server shares memory
   bool fSharedRefused = false;            // it does not: never asked again
