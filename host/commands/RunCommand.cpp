@@ -202,7 +202,10 @@ int run_command(const RunOptions& options) {
   TerminationSignals signals;
   if (options.fullscreen) {
     if (!wayland_session()) require_display();
-    return run_on_monitors(options, plugins, given ? &*given : nullptr);
+    const int status = run_on_monitors(options, plugins, given ? &*given : nullptr);
+    // Ended the clean way all the same; the status tells a signal from
+    // input, as for every command (the saver stops its runs so, quietly).
+    return TerminationSignals::Requested() ? 128 + TerminationSignals::Signal() : status;
   }
 
   // A large screen takes a while; a signal meanwhile ends the run before it starts.

@@ -55,6 +55,11 @@ size_t Inhibitions::RemoveCaller(const std::string& caller) {
   return removed;
 }
 
+void Inhibitions::Clear() {
+  fEntries.clear();
+  fPerCaller.clear();
+}
+
 std::vector<Inhibitions::Entry> Inhibitions::All() const {
   std::vector<Entry> all;
   for (const auto& [cookie, entry] : fEntries) all.push_back(entry);

@@ -33,6 +33,8 @@ class Inhibitions {
   bool Remove(const std::string& caller, uint32_t cookie);
   // Everything the caller held; how many went.
   size_t RemoveCaller(const std::string& caller);
+  // Every inhibition, as when the bus their callers used goes away.
+  void Clear();
 
   bool Empty() const { return fEntries.empty(); }
   std::vector<Entry> All() const;

@@ -69,27 +69,49 @@ std::string gerror_text(GError* error) {
   return text;
 }
 
+// A connection of the service's own rather than GIO's shared one: once
+// the bus goes, the shared one stays closed for the process's life.
+constexpr GDBusConnectionFlags kConnectionFlags = static_cast<GDBusConnectionFlags>(
+    G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+
+// How often a bus that went is looked for again.
+constexpr guint kRetrySeconds = 2;
+
+void say(const std::string& line) {
+  std::fprintf(stderr, "umbra: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
 }  // namespace
 
+struct SaverBus::Pending {
+  SaverBus* bus;  // null once the bus object is gone
+  GCancellable* cancellable;
+};
+
 SaverBus::SaverBus(SaverControl& control) : fControl(control) {
+  fNodes = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   try {
-    Connect();
+    GError* error = nullptr;
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (address != nullptr)
+      fConnection = g_dbus_connection_new_for_address_sync(address, kConnectionFlags, nullptr, nullptr, &error);
+    g_free(address);
+    if (fConnection == nullptr) throw failure("no session bus: " + gerror_text(error));
+    Offer();
   } catch (...) {
     Release();
+    g_dbus_node_info_unref(fNodes);
     throw;
   }
 }
 
-void SaverBus::Connect() {
+void SaverBus::Offer() {
   GError* error = nullptr;
-  fConnection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (fConnection == nullptr) throw failure("no session bus: " + gerror_text(error));
-  // Calls of clients that are gone do not end the service.
-  g_dbus_connection_set_exit_on_close(fConnection, FALSE);
-  fNodes = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable = {OnMethod, nullptr, nullptr, {nullptr}};
   GDBusInterfaceInfo* own = g_dbus_node_info_lookup_interface(fNodes, kSaverInterface);
   GDBusInterfaceInfo* freedesktop = g_dbus_node_info_lookup_interface(fNodes, kFreedesktopInterface);
+  fClosedHandler = g_signal_connect(fConnection, "closed", G_CALLBACK(OnClosed), this);
   const guint ownId =
       g_dbus_connection_register_object(fConnection, kSaverObjectPath, own, &vtable, this, nullptr, &error);
   if (ownId == 0) throw failure("cannot offer " + std::string(kSaverObjectPath) + ": " + gerror_text(error));
@@ -116,20 +138,83 @@ void SaverBus::Connect() {
   }
 }
 
-SaverBus::~SaverBus() { Release(); }
+SaverBus::~SaverBus() {
+  if (fRetry != 0) g_source_remove(fRetry);
+  if (fPending) {
+    fPending->bus = nullptr;
+    g_cancellable_cancel(fPending->cancellable);
+  }
+  Release();
+  g_dbus_node_info_unref(fNodes);
+}
 
 void SaverBus::Release() {
+  if (fConnection == nullptr) return;
+  if (fClosedHandler != 0) g_signal_handler_disconnect(fConnection, fClosedHandler);
   if (fOwnerWatch != 0) g_dbus_connection_signal_unsubscribe(fConnection, fOwnerWatch);
   for (guint id : fRegistrations) g_dbus_connection_unregister_object(fConnection, id);
-  if (fNodes) g_dbus_node_info_unref(fNodes);
-  if (fConnection) {
+  if (!g_dbus_connection_is_closed(fConnection)) {
     g_dbus_connection_flush_sync(fConnection, nullptr, nullptr);
-    g_object_unref(fConnection);
+    g_dbus_connection_close_sync(fConnection, nullptr, nullptr);
   }
+  g_object_unref(fConnection);
+  fClosedHandler = 0;
   fOwnerWatch = 0;
   fRegistrations.clear();
-  fNodes = nullptr;
   fConnection = nullptr;
+  fOwnsFreedesktop = false;
+}
+
+void SaverBus::OnClosed(GDBusConnection*, gboolean, GError*, gpointer self) {
+  auto* bus = static_cast<SaverBus*>(self);
+  const size_t held = bus->fInhibitions.All().size();
+  bus->Release();
+  say("the session bus went away; " + std::to_string(held) + (held == 1 ? " inhibition" : " inhibitions") +
+      " dropped, the saver goes on with the X server's idle time and looks for a bus every " +
+      std::to_string(kRetrySeconds) + " s");
+  // Its clients went with it: nothing they asked for holds any more.
+  bus->fInhibitions.Clear();
+  bus->fRetry = g_timeout_add_seconds(kRetrySeconds, OnRetry, bus);
+  bus->fControl.InhibitionsChanged();
+}
+
+gboolean SaverBus::OnRetry(gpointer self) {
+  auto* bus = static_cast<SaverBus*>(self);
+  if (bus->fPending) return G_SOURCE_CONTINUE;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (address == nullptr) return G_SOURCE_CONTINUE;
+  // Without waiting: a bus that accepts but does not answer must not hold
+  // the service up.
+  bus->fPending = new Pending{bus, g_cancellable_new()};
+  g_dbus_connection_new_for_address(address, kConnectionFlags, nullptr, bus->fPending->cancellable, OnReconnected,
+                                    bus->fPending);
+  g_free(address);
+  return G_SOURCE_CONTINUE;
+}
+
+void SaverBus::OnReconnected(GObject*, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  SaverBus* bus = pending->bus;
+  GDBusConnection* connection = g_dbus_connection_new_for_address_finish(result, nullptr);
+  g_object_unref(pending->cancellable);
+  delete pending;
+  if (bus == nullptr) {
+    if (connection) g_object_unref(connection);
+    return;
+  }
+  bus->fPending = nullptr;
+  if (connection == nullptr) return;  // tried again at the next turn
+  g_source_remove(bus->fRetry);
+  bus->fRetry = 0;
+  bus->fConnection = connection;
+  try {
+    bus->Offer();
+    say("a session bus is back; the saver serves it again");
+  } catch (const HostError& e) {
+    // Another service took the names meanwhile: it serves that bus.
+    bus->Release();
+    say(std::string(e.what()) + "; the saver goes on without the bus");
+  }
 }
 
 // 1: we own it now; 3: another has it (and we do not queue for it).
@@ -148,7 +233,7 @@ uint32_t SaverBus::RequestName(const char* name) {
 }
 
 void SaverBus::EmitActiveChanged(bool active) {
-  if (!fOwnsFreedesktop) return;
+  if (fConnection == nullptr || !fOwnsFreedesktop) return;
   for (const char* path : kFreedesktopPaths) {
     g_dbus_connection_emit_signal(fConnection, nullptr, path, kFreedesktopInterface, "ActiveChanged",
                                   g_variant_new("(b)", active), nullptr);

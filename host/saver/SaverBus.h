@@ -39,7 +39,10 @@ class SaverBus {
  public:
   // Connects to the session bus and takes org.umbra.Saver. Throws a
   // HostError when there is no session bus or another service has the name
-  // (a second `umbra saver` in the session).
+  // (a second `umbra saver` in the session). A bus that goes away later
+  // takes every inhibition with it (they were its clients'); the service
+  // goes on with the X server's idle time, and the names are taken again
+  // once a session bus answers.
   explicit SaverBus(SaverControl& control);
   ~SaverBus();
   SaverBus(const SaverBus&) = delete;
@@ -48,6 +51,8 @@ class SaverBus {
   // False (after one line on standard error) when another program owns
   // org.freedesktop.ScreenSaver.
   bool OwnsFreedesktopName() const { return fOwnsFreedesktop; }
+  // False while the bus is gone.
+  bool Connected() const { return fConnection != nullptr; }
   const Inhibitions& inhibitions() const { return fInhibitions; }
   void EmitActiveChanged(bool active);
 
@@ -60,14 +65,24 @@ class SaverBus {
                    GDBusMethodInvocation* invocation);
   void Own(const std::string& sender, const std::string& method, GDBusMethodInvocation* invocation);
   uint32_t RequestName(const char* name);
-  void Connect();
+  // Offers the objects and takes the names on fConnection; throws a
+  // HostError when that cannot be done.
+  void Offer();
   void Release();
+  static void OnClosed(GDBusConnection*, gboolean remotePeerVanished, GError*, gpointer self);
+  static gboolean OnRetry(gpointer self);
+  static void OnReconnected(GObject*, GAsyncResult* result, gpointer pending);
+
+  struct Pending;  // a connection on its way, which may outlive the bus object
 
   SaverControl& fControl;
   GDBusConnection* fConnection = nullptr;
   GDBusNodeInfo* fNodes = nullptr;
   std::vector<guint> fRegistrations;
   guint fOwnerWatch = 0;
+  gulong fClosedHandler = 0;
+  guint fRetry = 0;
+  Pending* fPending = nullptr;
   bool fOwnsFreedesktop = false;
   Inhibitions fInhibitions;
 };

@@ -107,7 +107,11 @@ void SaverService::Report(const std::string& line) {
 void SaverService::LoadSettings() {
   SaverSettingsFile file = load_saver_settings(fConfigDir);
   const std::string text = format_saver_settings(file.settings);
-  for (const std::string& problem : file.problems) Report(problem);
+  // Told once: a file being written, or the same file read again, says
+  // nothing new.
+  if (file.problems != fSettingsProblems)
+    for (const std::string& problem : file.problems) Report(problem);
+  fSettingsProblems = file.problems;
   // Names that name no plug-in are left out; none left means every
   // randomizable module.
   std::vector<std::string> found;
@@ -151,7 +155,9 @@ void SaverService::OnSettingsChanged(GFileMonitor*, GFile*, GFile*, GFileMonitor
 int SaverService::Run() {
   fLoop = g_main_loop_new(nullptr, FALSE);
   fSources.push_back(add_x_source(fX.get(), OnXEvents, this));
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) fSources.push_back(g_unix_signal_add(signal, OnSignal, this));
+  fSources.push_back(g_unix_signal_add(SIGTERM, OnSignal<SIGTERM>, this));
+  fSources.push_back(g_unix_signal_add(SIGINT, OnSignal<SIGINT>, this));
+  fSources.push_back(g_unix_signal_add(SIGHUP, OnSignal<SIGHUP>, this));
   GFile* file = g_file_new_for_path(saver_settings_path(fConfigDir).c_str());
   fMonitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
   g_object_unref(file);
@@ -175,7 +181,9 @@ int SaverService::Run() {
   fX->HideCover();
   fX->MonitorsOn();
   if (fActive) fBus->EmitActiveChanged(false);
-  return 0;
+  // As a shell reports a program the signal ended, so that a session's
+  // end is told from --exit (the user unit counts both as success).
+  return fSignal != 0 ? 128 + fSignal : 0;
 }
 
 gint64 SaverService::EffectiveIdleMillis() {
@@ -541,8 +549,11 @@ gboolean SaverService::OnXEvents(gint, GIOCondition condition, gpointer self) {
   return G_SOURCE_CONTINUE;
 }
 
+template <int kSignal>
 gboolean SaverService::OnSignal(gpointer self) {
-  static_cast<SaverService*>(self)->Exit();
+  auto* s = static_cast<SaverService*>(self);
+  if (s->fSignal == 0) s->fSignal = kSignal;
+  s->Exit();
   return G_SOURCE_CONTINUE;
 }
 

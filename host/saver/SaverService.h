@@ -27,7 +27,7 @@ class SaverService final : public SaverControl {
   ~SaverService() override;
 
   // Until --exit, Exit over the bus, SIGTERM, SIGINT or SIGHUP. Returns the
-  // exit status.
+  // exit status: 0 after Exit, 128 + the signal's number after a signal.
   int Run();
 
   // SaverControl
@@ -73,6 +73,7 @@ class SaverService final : public SaverControl {
 
   static gboolean OnWake(gpointer self);
   static gboolean OnXEvents(gint fd, GIOCondition condition, gpointer self);
+  template <int kSignal>
   static gboolean OnSignal(gpointer self);
   static gboolean OnWatch(gpointer self);
   static gboolean OnBlank(gpointer self);
@@ -84,6 +85,7 @@ class SaverService final : public SaverControl {
   std::filesystem::path fConfigDir;
   SaverSettings fSettings;
   std::string fSettingsText;  // what was last read, so a rewrite that changes nothing is quiet
+  std::vector<std::string> fSettingsProblems;  // what was last said of the file
   std::unique_ptr<XSession> fX;
   std::unique_ptr<SaverBus> fBus;
   GMainLoop* fLoop = nullptr;
@@ -108,6 +110,7 @@ class SaverService final : public SaverControl {
   // window over the cover) or ended, the cover stays whatever the input.
   std::unique_ptr<Locker> fLocker;
   bool fLockStarting = false;
+  int fSignal = 0;               // the signal that ended the service; 0 for none
 };
 
 }  // namespace umbra

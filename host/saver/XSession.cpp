@@ -28,6 +28,10 @@ int on_io_error(Display*) {
 // The same slack as a full-screen run's.
 constexpr int kPointerSlack = 5;
 
+// Held by the display's one saver; the server lets go of it when that
+// saver's connection ends, however it ends.
+constexpr const char* kSelection = "_UMBRA_SAVER";
+
 }  // namespace
 
 XSession::XSession(std::function<void()> onGone) {
@@ -40,6 +44,13 @@ XSession::XSession(std::function<void()> onGone) {
     XCloseDisplay(fDisplay);
     fDisplay = nullptr;
     throw failure(std::string("the X server of ") + name + " has no MIT-SCREEN-SAVER extension: no idle time to wait for");
+  }
+  try {
+    TakeSelection(name);
+  } catch (...) {
+    XCloseDisplay(fDisplay);
+    fDisplay = nullptr;
+    throw;
   }
   fDpms = DPMSQueryExtension(fDisplay, &event, &error) && DPMSCapable(fDisplay);
   // Raw events reach every client that asks, grabs or not, from XInput 2.1.
@@ -59,6 +70,23 @@ XSession::~XSession() {
   XSetIOErrorHandler(nullptr);
   delete gOnGone;
   gOnGone = nullptr;
+}
+
+void XSession::TakeSelection(const char* name) {
+  const Atom selection = XInternAtom(fDisplay, kSelection, False);
+  fOwner = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                         CopyFromParent, 0, nullptr);
+  XStoreName(fDisplay, fOwner, "umbra saver");
+  // Looked at and taken in one step: two savers starting at once cannot
+  // both see it free.
+  XGrabServer(fDisplay);
+  const Window owner = XGetSelectionOwner(fDisplay, selection);
+  if (owner == None) XSetSelectionOwner(fDisplay, selection, fOwner, CurrentTime);
+  XUngrabServer(fDisplay);
+  XSync(fDisplay, False);
+  if (owner != None)
+    throw failure(std::string("an umbra saver already runs on the X display ") + name + " (it holds " + kSelection +
+                  ")");
 }
 
 int XSession::fd() const { return ConnectionNumber(fDisplay); }

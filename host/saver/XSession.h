@@ -15,9 +15,11 @@ namespace umbra {
 
 class XSession {
  public:
-  // Opens $DISPLAY. Throws a HostError when there is no display or the
-  // server has no idle counter. `onGone` runs (and must end the program)
-  // when the connection to the server breaks.
+  // Opens $DISPLAY and takes the display's saver selection (one saver a
+  // display, whatever session bus each is on). Throws a HostError when
+  // there is no display, the server has no idle counter, or another saver
+  // holds the selection. `onGone` runs (and must end the program) when the
+  // connection to the server breaks.
   explicit XSession(std::function<void()> onGone);
   ~XSession();
   XSession(const XSession&) = delete;
@@ -64,7 +66,11 @@ class XSession {
   void MonitorsOn();
 
  private:
+  // Takes the selection, or throws naming the display.
+  void TakeSelection(const char* name);
+
   _XDisplay* fDisplay = nullptr;
+  unsigned long fOwner = 0;  // the unmapped window that owns the selection
   unsigned long fCover = 0;
   int fXiOpcode = -1;  // XInput 2.1's, for raw events; -1 without it
   bool fWatchingInput = false;

@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "base/AtomicFile.h"
 #include "base/HostError.h"
+#include "settings/SettingsStore.h"
 
 namespace fs = std::filesystem;
 
@@ -249,17 +249,21 @@ fs::path saver_settings_path(const fs::path& dir) { return dir / "saver.toml"; }
 
 SaverSettingsFile load_saver_settings(const fs::path& dir) {
   const fs::path path = saver_settings_path(dir);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    SaverSettingsFile file;
-    file.exists = file.damaged = true;
-    file.problems.push_back(path.string() + ":1: cannot be read (every saver setting is its default)");
-    return file;
+  // The store's own reader: a FIFO, a device, a folder or a huge file in
+  // its place is refused at once instead of hanging or filling memory.
+  std::string text, error;
+  switch (SettingsStore::ReadFile(path, &text, &error)) {
+    case SettingsStore::Status::kMissing:
+      return {};
+    case SettingsStore::Status::kLoaded:
+      return parse_saver_settings(text, path.string());
+    default: {
+      SaverSettingsFile file;
+      file.exists = file.damaged = true;
+      file.problems.push_back(error + " (every saver setting is its default)");
+      return file;
+    }
   }
-  return parse_saver_settings(text.str(), path.string());
 }
 
 bool update_saver_settings(const fs::path& dir, const std::vector<std::string>& changes, std::string* error) {

@@ -106,55 +106,6 @@ void remove_stale_temporaries(const fs::path& path) {
   }
 }
 
-// Reads the whole of a regular file of at most kMaxStoreFileSize bytes.
-// Opened without blocking, so that a FIFO in its place cannot hang the
-// program, and checked once open, so that a folder, a device or a link to
-// one is refused before a byte is read.
-SettingsStore::Status read_store_file(const fs::path& path, std::string* text, std::string* error) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) {
-    // No file, or no folder that could hold one: nothing is stored.
-    if (errno == ENOENT || errno == ENOTDIR) return SettingsStore::Status::kMissing;
-    *error = path.string() + ": " + errno_text();
-    return SettingsStore::Status::kError;
-  }
-  struct stat st;
-  if (::fstat(file.get(), &st) != 0) {
-    *error = path.string() + ": " + errno_text();
-    return SettingsStore::Status::kError;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *error = path.string() + (S_ISDIR(st.st_mode) ? ": is a folder" : ": is not a regular file") +
-             ", not a settings file";
-    return SettingsStore::Status::kError;
-  }
-  const std::string tooLarge = path.string() + ": larger than " + std::to_string(kMaxStoreFileSize >> 20) +
-                               " MiB, too large for a settings file";
-  if (static_cast<uintmax_t>(st.st_size) > kMaxStoreFileSize) {
-    *error = tooLarge;
-    return SettingsStore::Status::kError;
-  }
-  // The size is read as it is, whatever fstat said: the file may be growing.
-  text->resize(kMaxStoreFileSize + 1);
-  size_t done = 0;
-  while (done < text->size()) {
-    const ssize_t n = ::read(file.get(), text->data() + done, text->size() - done);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = path.string() + ": " + errno_text();
-      return SettingsStore::Status::kError;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (done > kMaxStoreFileSize) {
-    *error = tooLarge;
-    return SettingsStore::Status::kError;
-  }
-  text->resize(done);
-  return SettingsStore::Status::kLoaded;
-}
-
 // A record whose fields could not all be read back is not written.
 bool storable(const BMessage& record, std::string* error) {
   const char* name = nullptr;
@@ -209,6 +160,54 @@ std::string SettingsStore::NoFile(const std::string& module) const {
   return "\"" + module + "\" cannot name a settings file";
 }
 
+// Opened without blocking, so that a FIFO in its place cannot hang the
+// program, and checked once open, so that a folder, a device or a link to
+// one is refused before a byte is read.
+SettingsStore::Status SettingsStore::ReadFile(const fs::path& path, std::string* text, std::string* error) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) {
+    // No file, or no folder that could hold one: nothing is stored.
+    if (errno == ENOENT || errno == ENOTDIR) return Status::kMissing;
+    *error = path.string() + ": " + errno_text();
+    return Status::kError;
+  }
+  struct stat st;
+  if (::fstat(file.get(), &st) != 0) {
+    *error = path.string() + ": " + errno_text();
+    return Status::kError;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = path.string() + (S_ISDIR(st.st_mode) ? ": is a folder" : ": is not a regular file") +
+             ", not a settings file";
+    return Status::kError;
+  }
+  const std::string tooLarge = path.string() + ": larger than " + std::to_string(kMaxStoreFileSize >> 20) +
+                               " MiB, too large for a settings file";
+  if (static_cast<uintmax_t>(st.st_size) > kMaxStoreFileSize) {
+    *error = tooLarge;
+    return Status::kError;
+  }
+  // The size is read as it is, whatever fstat said: the file may be growing.
+  text->resize(kMaxStoreFileSize + 1);
+  size_t done = 0;
+  while (done < text->size()) {
+    const ssize_t n = ::read(file.get(), text->data() + done, text->size() - done);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = path.string() + ": " + errno_text();
+      return Status::kError;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (done > kMaxStoreFileSize) {
+    *error = tooLarge;
+    return Status::kError;
+  }
+  text->resize(done);
+  return Status::kLoaded;
+}
+
 SettingsStore::LoadResult SettingsStore::Load(const std::string& module) const {
   LoadResult result;
   const fs::path path = PathFor(module);
@@ -221,7 +220,7 @@ SettingsStore::LoadResult SettingsStore::Load(const std::string& module) const {
     return result;
   }
   std::string text;
-  result.status = read_store_file(path, &text, &result.error);
+  result.status = ReadFile(path, &text, &result.error);
   if (result.status != Status::kLoaded) return result;
   if (!parse_settings_file(text, path.string(), &result.record, &result.error)) result.status = Status::kInvalid;
   return result;

@@ -38,6 +38,12 @@ class SettingsStore {
   std::filesystem::path PathFor(const std::string& module) const;
 
   LoadResult Load(const std::string& module) const;
+  // The reader of every file of the store (the saver's settings file too):
+  // the whole of a regular file of at most kMaxStoreFileSize bytes, opened
+  // without blocking. kMissing when there is no file; kError, with one line
+  // naming the file in `error`, for a folder, a FIFO, a device or a link to
+  // one, a file too large, or one that cannot be read. Never kInvalid.
+  static Status ReadFile(const std::filesystem::path& path, std::string* text, std::string* error);
   // Replaces the module's record, atomically (base/AtomicFile.h: a
   // symlinked file is replaced where the link leads). Refuses (and says
   // why) when the stored file cannot be used, so that a damaged file is

@@ -233,7 +233,7 @@ TEST_F(LiveMonitors, AMonitorNoViewCanBeMadeForIsSkippedInOneLine) {
   umbra.Signal(SIGTERM);
   const std::optional<Outcome> outcome = umbra.Wait(3s);
   ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->status, 0) << outcome->err;
+  EXPECT_EQ(outcome->status, 143) << outcome->err;
   // Said once, not at every look at the layout.
   const std::vector<std::string> lines = outcome->ErrLines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
@@ -284,7 +284,7 @@ TEST_F(LiveMonitors, MeltOnEachMonitorMeltsWhatThatMonitorShowed) {
   umbra.Signal(SIGTERM);
   const std::optional<Outcome> outcome = umbra.Wait(3s);
   ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->status, 0) << outcome->err;
+  EXPECT_EQ(outcome->status, 143) << outcome->err;
 }
 
 TEST_F(LiveMonitors, RandomShowsADifferentModuleOnEachAndSameOneOnAll) {
@@ -330,7 +330,7 @@ TEST_F(LiveMonitors, RandomShowsADifferentModuleOnEachAndSameOneOnAll) {
     umbra.Signal(SIGTERM);
     const std::optional<Outcome> outcome = umbra.Wait(3s);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->status, 0) << outcome->err;
+    EXPECT_EQ(outcome->status, 143) << outcome->err;
     // A switch a second on each, after the first two.
     size_t starts = 0;
     for (const std::string& line : outcome->OutLines())

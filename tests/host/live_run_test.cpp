@@ -101,7 +101,7 @@ TEST_F(LiveRun, FullScreenStartsFromTheDesktopSoMeltMeltsIt) {
   umbra.Signal(SIGTERM);
   const auto outcome = umbra.Wait(2s);
   ASSERT_TRUE(outcome);
-  EXPECT_EQ(outcome->status, 0) << outcome->err;
+  EXPECT_EQ(outcome->status, 143) << outcome->err;
 }
 
 TEST_F(LiveRun, SignalsAndKeysEndAWindowRunTheCleanWay) {
@@ -333,7 +333,9 @@ class LiveRandomStall : public LiveTest {
       const std::optional<Outcome> outcome = umbra.Wait(10s);
       ASSERT_TRUE(outcome) << "still running 10 s later";
       EXPECT_LE(SteadyClock::now() - sent, 4s);
-      EXPECT_EQ(outcome->status, 0) << outcome->err;
+      // A full-screen run ended by a signal says which, as every command
+      // does; a window run ends with 0 either way.
+      EXPECT_EQ(outcome->status, fullscreen && e.signal ? 128 + e.signal : 0) << outcome->err;
       // A run never writes the store.
       for (const std::string& name : modules_run(*outcome))
         EXPECT_EQ(SettingsStore(ConfigDir()).Load(name).status, SettingsStore::Status::kMissing) << name;
@@ -351,6 +353,7 @@ TEST_F(LiveRandomStall, AWindowRunEndsOnSignalsAndKeys) {
 TEST_F(LiveRandomStall, AFullScreenRunEndsOnSignalsAndAnyInput) {
   EndsOnEach(true, {{"SIGTERM", SIGTERM, {}},
                     {"SIGINT", SIGINT, {}},
+                    {"SIGHUP", SIGHUP, {}},
                     {"key", 0, {"key", "x"}},
                     {"button", 0, {"click", "1"}},
                     {"pointer", 0, {"mousemove_relative", "--", "40", "30"}}});

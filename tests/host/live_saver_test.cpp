@@ -3,10 +3,13 @@
 // commands, locking, and modules that crash or hang.
 #include <gio/gio.h>
 #include <signal.h>
+#include <string.h>  // sigabbrev_np
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "live_fixture.h"
@@ -17,11 +20,16 @@ namespace fs = std::filesystem;
 namespace umbra::test {
 namespace {
 
-// A session bus of the test's own.
+// A session bus of the test's own; at `address` when given, so that one
+// started again there is the same bus to its clients.
 class PrivateBus {
  public:
-  PrivateBus() {
-    FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+  explicit PrivateBus(const std::string& address = "") { Start(address); }
+  ~PrivateBus() { Stop(); }
+  void Start(const std::string& address = "") {
+    const std::string command = "dbus-daemon --session --fork --print-address=1 --print-pid=1" +
+                                (address.empty() ? "" : " --address=" + address) + " 2>/dev/null";
+    FILE* out = ::popen(command.c_str(), "r");
     if (!out) return;
     char line[512];
     if (std::fgets(line, sizeof line, out)) fAddress = line;
@@ -29,8 +37,12 @@ class PrivateBus {
     ::pclose(out);
     while (!fAddress.empty() && fAddress.back() == '\n') fAddress.pop_back();
   }
-  ~PrivateBus() {
-    if (fPid > 0) ::kill(fPid, SIGTERM);
+  // Ends the bus, and waits until it has gone.
+  void Stop() {
+    if (fPid <= 0) return;
+    ::kill(fPid, SIGTERM);
+    for (int i = 0; i < 200 && ::kill(fPid, 0) == 0; ++i) std::this_thread::sleep_for(10ms);
+    fPid = -1;
   }
   bool Started() const { return !fAddress.empty() && fPid > 0; }
   const std::string& address() const { return fAddress; }
@@ -136,8 +148,9 @@ class LiveSaver : public LiveTest {
     if (!fBus->Started()) GTEST_SKIP() << "dbus-daemon would not start";
   }
 
-  std::map<std::string, std::string> SaverEnv() const {
-    return Env({{"DBUS_SESSION_BUS_ADDRESS", fBus->address()},
+  // On the test's bus, or on another one.
+  std::map<std::string, std::string> SaverEnv(const std::string& bus = "") const {
+    return Env({{"DBUS_SESSION_BUS_ADDRESS", bus.empty() ? fBus->address() : bus},
                 // No logind of the machine's holds the saver off.
                 {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (fConfig / "no-system-bus").string()},
                 {"UMBRA_MODULE_PATH", std::string(UMBRA_TEST_PLUGIN_DIR) + ":" + UMBRA_TEST_PLUGIN_DIR + "/faulty"},
@@ -210,7 +223,7 @@ TEST_F(LiveSaver, ActivatesAfterTheTimeoutAndInputEndsItThenWaitsAgain) {
     EXPECT_TRUE(WaitFor([&] { return !client.Active(); }, 1000ms));
   }
   const Outcome outcome = End(*saver);
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.status, 143) << outcome.err;
   // A run never writes the store: what the module saved is not the user's choice.
   EXPECT_FALSE(fs::exists(ConfigDir() / "Probe.toml"));
 }
@@ -342,7 +355,7 @@ TEST_F(LiveSaver, InputBringsTheDesktopBackWithinASecondWhateverTheRunDoes) {
     BusClient client(fBus->address());
     EXPECT_TRUE(WaitFor([&] { return !client.Active(); }, 1000ms));
   }
-  EXPECT_EQ(End(*saver).status, 0);
+  EXPECT_EQ(End(*saver).status, 143);
 }
 
 TEST_F(LiveSaver, OnceALockerStartsTheCoverStaysUntilItShowsOrEnds) {
@@ -475,7 +488,7 @@ TEST_F(LiveSaver, TheFadeSettingFadesTheModulesInAtActivation) {
       EXPECT_GE(most, 100) << "no picture between the desktop and the module";
     else
       EXPECT_LT(most, 100) << "a fade with fade=0s";
-    EXPECT_EQ(End(*saver).status, 0);
+    EXPECT_EQ(End(*saver).status, 143);
   }
 }
 
@@ -489,7 +502,7 @@ TEST_F(LiveSaver, CrashingAndHangingModulesAreReplacedAndTheServiceGoesOn) {
   ASSERT_NE(wait_for_window(fX->display(), "Probe", 8000ms), 0u) << "the hung module was not replaced";
   ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
   const Outcome outcome = End(*saver);
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 143);
   int crashLines = 0, hangLines = 0;
   for (const std::string& line : outcome.ErrLines()) {
     // A signal, or status 1 where a sanitizer catches the fault first.
@@ -501,18 +514,185 @@ TEST_F(LiveSaver, CrashingAndHangingModulesAreReplacedAndTheServiceGoesOn) {
 }
 
 TEST_F(LiveSaver, SecondInstanceRefusesAndTheServiceEndsWithTheXServer) {
-  Set({"timeout=1h"});
+  Set({"timeout=1h", "modules=Probe", "fade=0s"});
   auto saver = Start();
-  const Outcome second = run_umbra({"saver"}, SaverEnv());
-  EXPECT_EQ(second.status, 1);
-  ASSERT_EQ(second.ErrLines().size(), 1u) << second.err;
-  EXPECT_NE(second.err.find("already runs"), std::string::npos) << second.err;
+  // One saver a display, whatever bus a second one is on.
+  PrivateBus otherBus;
+  ASSERT_TRUE(otherBus.Started());
+  for (const std::string& bus : {std::string(), otherBus.address()}) {
+    SCOPED_TRACE(bus.empty() ? "the same session bus" : "another session bus");
+    const Outcome second = run_umbra({"saver"}, SaverEnv(bus));
+    EXPECT_EQ(second.status, 1);
+    ASSERT_EQ(second.ErrLines().size(), 1u) << second.err;
+    EXPECT_NE(second.err.find("already runs on the X display " + fX->Name()), std::string::npos) << second.err;
+  }
+  // The one that runs goes on alone: one module window when it activates.
+  EXPECT_EQ(Client("--activate").status, 0);
+  ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u) << saver->Out();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(umbra_windows(fX->display()).size(), 1u);
+  EXPECT_EQ(Client("--deactivate").status, 0);
+  // Its modules' process gone too, before the X server goes.
+  const std::string children = "/proc/" + std::to_string(saver->Pid()) + "/task/" + std::to_string(saver->Pid()) +
+                               "/children";
+  EXPECT_TRUE(WaitFor([&] { return read_file(children).empty(); }, 5000ms)) << read_file(children);
 
   fX.reset();
   const std::optional<Outcome> outcome = saver->Wait(3s);
   ASSERT_TRUE(outcome) << "still running without its X server";
   EXPECT_TRUE(outcome->status == 0 || outcome->status == 1) << outcome->status;
   EXPECT_EQ(outcome->ErrLines().size(), 1u) << outcome->err;
+}
+
+TEST_F(LiveSaver, SignalsEndItWithTheirStatusAndTheUserUnitCountsThemAsSuccess) {
+  // The unit as the build makes it, beside the program's folder.
+  const std::string unit = read_file(fs::path(UMBRA_BIN).parent_path().parent_path() / "umbra-saver.service");
+  ASSERT_FALSE(unit.empty());
+  std::set<int> success;
+  {
+    std::istringstream lines(unit);
+    std::string line;
+    const std::string key = "SuccessExitStatus=";
+    while (std::getline(lines, line)) {
+      if (line.rfind(key, 0) != 0) continue;
+      std::istringstream words(line.substr(key.size()));
+      int status = 0;
+      while (words >> status) success.insert(status);
+    }
+  }
+  Set({"timeout=1h", "modules=Probe", "fade=0s"});
+  for (const bool active : {false, true}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::string(sigabbrev_np(signal)) + (active ? ", active" : ", waiting"));
+      auto saver = Start();
+      if (active) {
+        ASSERT_EQ(Client("--activate").status, 0);
+        ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
+      }
+      saver->Signal(signal);
+      const std::optional<Outcome> outcome = saver->Wait(5s);
+      ASSERT_TRUE(outcome) << "still running";
+      EXPECT_EQ(outcome->status, 128 + signal) << outcome->err;
+      // A logout (SIGHUP) or a stop (SIGTERM) is no failure of the unit.
+      if (signal != SIGINT) {
+        EXPECT_EQ(success.count(128 + signal), 1u) << unit;
+      }
+      EXPECT_EQ(find_window(fX->display(), "Umbra"), 0u) << "a module outlived the service";
+    }
+  }
+}
+
+TEST_F(LiveSaver, TheBusGoingTakesItsInhibitionsAndTheServiceComesBackToANewOne) {
+  const std::string address = "unix:path=" + (fConfig / "bus").string();
+  PrivateBus bus(address);
+  ASSERT_TRUE(bus.Started());
+  Set({"timeout=2s", "modules=Probe", "fade=0s"});
+  auto saver = std::make_unique<UmbraProcess>(std::vector<std::string>{"saver"}, SaverEnv(address));
+  ASSERT_TRUE(WaitFor([&] { return saver->Out().find("waiting") != std::string::npos; }, 5000ms)) << saver->Err();
+  {
+    BusClient player(address);
+    ASSERT_TRUE(player.ok());
+    ASSERT_NE(player.Inhibit(), 0u);
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(find_window(fX->display(), "Probe"), 0u) << "active while inhibited";
+    // The player stays; its bus goes.
+    bus.Stop();
+    EXPECT_TRUE(WaitFor([&] { return saver->Err().find("session bus went away") != std::string::npos; }, 2000ms));
+    // On the X server's idle time alone: the timeout after the bus went.
+    EXPECT_NE(wait_for_window(fX->display(), "Probe", 4000ms), 0u) << saver->Err();
+  }
+  const std::vector<std::string> lines = Outcome{0, "", saver->Err()}.ErrLines();
+  EXPECT_EQ(lines.size(), 1u) << saver->Err();
+  ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "Probe") == 0; }, 2000ms));
+
+  // A bus at the same place again: the service is found there, and serves.
+  bus.Start(address);
+  ASSERT_TRUE(bus.Started());
+  EXPECT_TRUE(WaitFor([&] { return run_umbra({"saver", "--status"}, SaverEnv(address)).status == 0; }, 6000ms))
+      << saver->Err();
+  BusClient player(address);
+  ASSERT_NE(player.Inhibit(), 0u);
+  const Outcome status = run_umbra({"saver", "--status"}, SaverEnv(address));
+  EXPECT_NE(status.out.find("inhibited by player"), std::string::npos) << status.out;
+  saver->Signal(SIGTERM);
+  const std::optional<Outcome> outcome = saver->Wait(5s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 143) << outcome->err;
+}
+
+// A settings file swapped for what would hang a reader or fill its memory.
+struct HostileFile {
+  const char* what;
+  std::function<void(const fs::path&)> make;
+  const char* said;  // in the one line that names the file
+};
+
+std::vector<HostileFile> hostile_files() {
+  return {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is not a regular file"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is not a regular file"},
+      {"a 200 MB file",
+       [](const fs::path& p) {
+         std::ofstream(p) << "timeout = \"2s\"\n";
+         fs::resize_file(p, 200u << 20);
+       },
+       "larger than 1 MiB"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+  };
+}
+
+// The peak of the process's resident memory, in bytes.
+int64_t peak_memory(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6) * 1024;
+  return -1;
+}
+
+TEST_F(LiveSaver, ASettingsFileThatWouldHangOrSwellItIsRefusedInOneLine) {
+  const fs::path file = saver_settings_path(ConfigDir());
+  Set({"timeout=1h"});
+  auto saver = Start();
+  const int64_t before = peak_memory(saver->Pid());
+  ASSERT_GT(before, 0);
+  for (const HostileFile& h : hostile_files()) {
+    SCOPED_TRACE(h.what);
+    // Swapped in whole, as a writer that renames its file does.
+    const fs::path swap = ConfigDir() / "swap";
+    fs::remove_all(swap);
+    h.make(swap);
+    fs::remove_all(file);
+    fs::rename(swap, file);
+    const std::string line = "umbra: " + file.string() + ": " + h.said;
+    EXPECT_TRUE(WaitFor([&] { return saver->Err().find(line) != std::string::npos; }, 3000ms)) << saver->Err();
+    const Outcome status = Client("--status");
+    EXPECT_EQ(status.status, 0) << "the service does not answer: " << status.err;
+    EXPECT_LT(peak_memory(saver->Pid()) - before, 50 << 20) << "the service swelled";
+    // And the command that shows the settings, on the same file.
+    UmbraProcess show({"saver", "--settings"}, SaverEnv());
+    const std::optional<Outcome> shown = show.Wait(5000ms);
+    ASSERT_TRUE(shown) << "saver --settings hangs";
+    EXPECT_EQ(shown->status, 1);
+    ASSERT_EQ(shown->ErrLines().size(), 1u) << shown->err;
+    EXPECT_EQ(shown->ErrLines()[0].rfind(line, 0), 0u) << shown->err;
+    // A good file again, read before the next one comes, so that the
+    // next one is news.
+    const auto reads = [&] {
+      size_t n = 0;
+      for (size_t at = 0; (at = saver->Out().find("settings read again: timeout 1h", at)) != std::string::npos; ++at) ++n;
+      return n;
+    };
+    const size_t before = reads();
+    fs::remove_all(file);
+    Set({"timeout=1h"});
+    EXPECT_TRUE(WaitFor([&] { return reads() > before; }, 3000ms)) << saver->Out();
+  }
+  const Outcome outcome = End(*saver);
+  EXPECT_EQ(outcome.status, 143);
+  // Each said once.
+  EXPECT_EQ(outcome.ErrLines().size(), hostile_files().size()) << outcome.err;
 }
 
 TEST_F(LiveSaver, DamagedSettingsAreReportedAndLeftAsTheyAre) {

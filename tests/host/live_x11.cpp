@@ -258,6 +258,11 @@ const std::string& UmbraProcess::Out() {
   return fOutcome.out;
 }
 
+const std::string& UmbraProcess::Err() {
+  if (fOut >= 0 || fErr >= 0) Drain(0);
+  return fOutcome.err;
+}
+
 void UmbraProcess::CloseOut() {
   if (fOut < 0) return;
   close(fOut);

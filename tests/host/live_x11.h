@@ -72,8 +72,9 @@ class UmbraProcess {
   // The outcome once the program ended, or nothing when it still runs after
   // `timeout` (it is then left running).
   std::optional<Outcome> Wait(std::chrono::milliseconds timeout);
-  // What it printed so far.
+  // What it printed so far, on standard output and on standard error.
   const std::string& Out();
+  const std::string& Err();
   // Closes the reading end of its standard output, as a reader that has
   // seen enough does (`| head -1`).
   void CloseOut();

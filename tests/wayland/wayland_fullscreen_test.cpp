@@ -54,7 +54,7 @@ TEST_F(WaylandTest, AnOutputAddedDuringTheRunGetsItsOwnModule) {
   run.Signal(SIGTERM);
   const std::optional<Outcome> ended = run.Wait(3s);
   ASSERT_TRUE(ended);
-  EXPECT_EQ(ended->status, 0) << ended->err;
+  EXPECT_EQ(ended->status, 143) << ended->err;
 }
 
 TEST_F(WaylandTest, TheCompositorGoingAwayEndsTheRunInOneLine) {
