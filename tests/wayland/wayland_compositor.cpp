@@ -1,6 +1,7 @@
 #include "wayland_compositor.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -230,6 +231,44 @@ Canvas HeadlessCompositor::Picture(const std::string& output) const {
   } catch (...) {
     return Canvas(1, 1);
   }
+}
+
+HeadlessCompositor::Inhibitor::Inhibitor(const HeadlessCompositor& compositor) {
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
+    ::close(in[1]);
+    return;
+  }
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : compositor.ClientEnv())
+    if (!v.empty()) envStrings.push_back(k + "=" + v);
+  std::vector<char*> e;
+  for (auto& v : envStrings) e.push_back(v.data());
+  e.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(UMBRA_WAYLAND_PEER), const_cast<char*>("inhibit"), nullptr};
+  fPid = ::fork();
+  if (fPid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::execve(argv[0], argv, e.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  fIn = in[1];
+  // It says "inhibiting" once its window shows with the inhibitor.
+  pollfd ready{out[0], POLLIN, 0};
+  char said[16] = {};
+  if (::poll(&ready, 1, 5000) > 0 && ::read(out[0], said, sizeof said - 1) > 0)
+    fHolding = std::string(said).rfind("inhibiting", 0) == 0;
+  ::close(out[0]);
+}
+
+HeadlessCompositor::Inhibitor::~Inhibitor() {
+  if (fIn >= 0) ::close(fIn);
+  if (fPid > 0) ::waitpid(fPid, nullptr, 0);
 }
 
 int HeadlessCompositor::MovePointerFar() const {

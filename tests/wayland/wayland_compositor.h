@@ -58,6 +58,23 @@ class HeadlessCompositor {
   // Moves a virtual pointer by a pixel or two, then by 60 (the tests' peer).
   int MovePointerFar() const;
 
+  // The tests' peer showing a window that holds an idle inhibitor, as a
+  // video player does; it lets go when destroyed.
+  class Inhibitor {
+   public:
+    explicit Inhibitor(const HeadlessCompositor& compositor);
+    ~Inhibitor();
+    Inhibitor(const Inhibitor&) = delete;
+    Inhibitor& operator=(const Inhibitor&) = delete;
+    // Once its window shows with the inhibitor on it.
+    bool Holding() const { return fHolding; }
+
+   private:
+    pid_t fPid = -1;
+    int fIn = -1;
+    bool fHolding = false;
+  };
+
   pid_t Pid() const { return fPid; }
   // Ends it at once, as a compositor that crashes.
   void Kill();

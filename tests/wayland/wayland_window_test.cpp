@@ -6,7 +6,9 @@ namespace umbra::test {
 namespace {
 
 TEST_F(WaylandTest, AWindowRunShowsTheModuleAndQEndsIt) {
-  UmbraProcess run({"run", "Probe"}, Env());
+  // SDL's Wayland driver draws through Mesa's EGL, which leaves what it
+  // allocated behind at exit: not ours to find in a sanitized build.
+  UmbraProcess run({"run", "Probe"}, Env({{"ASAN_OPTIONS", "detect_leaks=0"}}));
   // sway gives the only window the whole output, less its title.
   const auto until = SteadyClock::now() + 5s;
   int64_t navy = 0;

@@ -135,6 +135,10 @@ int inhibit(wl_display* display, Globals& g) {
     if (fds[1].revents && wl_display_dispatch(display) < 0) break;
   }
   zwp_idle_inhibitor_v1_destroy(inhibitor);
+  wl_buffer_destroy(buffer);
+  wl_shm_pool_destroy(pool);
+  munmap(pixels, bytes);
+  close(fd);
   xdg_toplevel_destroy(top);
   xdg_surface_destroy(xs);
   wl_surface_destroy(surface);
@@ -159,6 +163,13 @@ int main(int argc, char** argv) {
   if (what == "pointer") status = move_pointer(display, g);
   else if (what == "inhibit") status = inhibit(display, g);
   else std::fprintf(stderr, "usage: wayland_peer pointer|inhibit\n");
+  if (g.pointers) zwlr_virtual_pointer_manager_v1_destroy(g.pointers);
+  if (g.inhibits) zwp_idle_inhibit_manager_v1_destroy(g.inhibits);
+  if (g.wm) xdg_wm_base_destroy(g.wm);
+  if (g.seat) wl_seat_destroy(g.seat);
+  if (g.shm) wl_shm_destroy(g.shm);
+  if (g.compositor) wl_compositor_destroy(g.compositor);
+  wl_registry_destroy(registry);
   wl_display_disconnect(display);
   return status;
 }
