@@ -126,8 +126,6 @@ class ConfigCommand final : public Command {
       editor.module = plugin->name();
     }
     require_display();
-    // The tests' way to type into the controls and press Apply.
-    if (const char* script = std::getenv("UMBRA_EDITOR_SCRIPT")) editor.script = script;
     return run_settings_editor(editor);
   }
 

@@ -12,19 +12,23 @@ struct TextField {
   const char* key;
   const char* label;
   const char* meaning;
+  const char* example;  // one that the key's own check takes
 };
 
 // The keys of saver.toml that are text in the editor, in the file's order.
 const TextField kTextFields[] = {
-    {"timeout", "Start after", "No input for this long starts the saver."},
-    {"cycle", "Next module after", "The next module is shown after this long; 0s keeps the first."},
-    {"blank_after", "Blank after", "A black screen (monitors off where the X server has DPMS) this long after the start; 0s never."},
-    {"lock_after", "Lock after", "The lock command starts this long after the start; 0s never."},
-    {"lock_command", "Lock command", "The command line that locks the session."},
-    {"fade", "Fade", "How long the hand-over between screens takes; 0s cuts at once."},
+    {"timeout", "Start after", "No input for this long starts the saver.", "10m"},
+    {"cycle", "Next module after", "The next module is shown after this long; 0s keeps the first.", "90s"},
+    {"blank_after", "Blank after", "A black screen (monitors off where the X server has DPMS) this long after the start; 0s never.", "1h"},
+    {"lock_after", "Lock after", "The lock command starts this long after the start; 0s never.", "30m"},
+    {"lock_command", "Lock command", "The command line that locks the session.", nullptr},
+    {"fade", "Fade", "How long the hand-over between screens takes; 0s cuts at once.", "250ms"},
 };
 
-constexpr const char* kTimeHint = "a time with its unit: 250ms, 90s, 10m, 1h";
+// What a time field takes, from the check it is put to: "1s to 1d, such as 10m".
+std::string time_hint(const TextField& f) {
+  return saver_time_range(f.key) + ", such as " + f.example;
+}
 
 void mark(Gtk::Widget& widget, bool good) {
   if (good) widget.remove_css_class("error");
@@ -51,20 +55,23 @@ SaverPage::SaverPage(std::filesystem::path configDir, std::vector<std::string> m
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     entry->set_tooltip_text(f.meaning);
     entry->set_hexpand(std::string(f.key) == "lock_command");
-    // The key's name, for the accessibility tree (and so for the tests).
-    gtk_accessible_update_property(GTK_ACCESSIBLE(entry->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, f.key, -1);
+    // Read by its label, as it is seen.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(entry->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, f.label, -1);
     entry->signal_changed().connect([this] { Validate(); });
     grid->attach(*entry, 1, row);
-    auto* hint = Gtk::make_managed<Gtk::Label>(std::string(f.key) == "lock_command" ? "" : kTimeHint);
-    hint->set_xalign(0);
-    grid->attach(*hint, 2, row);
+    if (f.example) {
+      auto* hint = Gtk::make_managed<Gtk::Label>(time_hint(f));
+      hint->set_xalign(0);
+      grid->attach(*hint, 2, row);
+    }
     fTexts[f.key] = entry;
     ++row;
   }
   label("Every module at random", "Off: only the modules ticked below, one after another.");
   fRandom = Gtk::make_managed<Gtk::Switch>();
   fRandom->set_halign(Gtk::Align::START);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(fRandom->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "random", -1);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(fRandom->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 "Every module at random", -1);
   fRandom->property_active().signal_changed().connect([this] { Validate(); });
   grid->attach(*fRandom, 1, row++);
   label("Modules", "The modules shown, in this order, when not every module is shown at random.");
@@ -108,8 +115,6 @@ void SaverPage::Show(const SaverSettings& settings) {
     const bool installed = std::find(fModules.begin(), fModules.end(), name) != fModules.end();
     auto* check = Gtk::make_managed<Gtk::CheckButton>(installed ? name : name + " (not installed)");
     check->set_active(std::find(settings.modules.begin(), settings.modules.end(), name) != settings.modules.end());
-    gtk_accessible_update_property(GTK_ACCESSIBLE(check->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   ("module." + name).c_str(), -1);
     check->signal_toggled().connect([this] { Validate(); });
     fModuleBox->append(*check);
     fPicked.emplace_back(name, check);
@@ -164,38 +169,6 @@ bool SaverPage::Apply() {
   }
   Load();
   return true;
-}
-
-bool SaverPage::Set(const std::string& field, const std::string& value) {
-  if (auto t = fTexts.find(field); t != fTexts.end()) {
-    t->second->set_text(value);
-    return true;
-  }
-  if (field == "random") {
-    fRandom->set_active(value == "true");
-    return true;
-  }
-  for (auto& [name, check] : fPicked) {
-    if (field == "module." + name) {
-      check->set_active(value == "true");
-      return true;
-    }
-  }
-  return false;
-}
-
-std::vector<std::string> SaverPage::Describe() const {
-  std::map<std::string, std::string> errors;
-  Changes(&errors);
-  std::vector<std::string> lines;
-  for (const TextField& f : kTextFields) {
-    const std::string kind = std::string(f.key) == "lock_command" ? "text" : "duration";
-    lines.push_back(std::string(f.key) + " " + kind + " " + (errors.count(f.key) ? "" : fTexts.at(f.key)->get_text()));
-  }
-  lines.push_back(std::string("random switch ") + (fRandom->get_active() ? "true" : "false"));
-  for (const auto& [name, check] : fPicked)
-    lines.push_back("module." + name + " check " + (check->get_active() ? "true" : "false"));
-  return lines;
 }
 
 }  // namespace umbra

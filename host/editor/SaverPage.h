@@ -29,12 +29,6 @@ class SaverPage : public Gtk::Box {
   void ShowDefaults();
   // Stores the fields; false when Apply is off or the file refused them.
   bool Apply();
-  // As a person would type: "timeout", "cycle", ... take their text,
-  // "random" and "module.NAME" take "true" or "false".
-  bool Set(const std::string& field, const std::string& value);
-  // "KEY KIND VALUE" for each field, for the editor's test script; the value
-  // is empty when the field holds garbage.
-  std::vector<std::string> Describe() const;
 
  private:
   void Show(const SaverSettings& settings);

@@ -2,17 +2,18 @@
 
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
-#include <sstream>
 
 #include "base/HostError.h"
-#include "base/ResultOutput.h"
 #include "editor/ApplyButtons.h"
 #include "editor/ControlModel.h"
 #include "editor/PreviewRun.h"
 #include "editor/SaverPage.h"
+#include "editor/WindowSize.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
 #include "plugin/Plugin.h"
@@ -23,6 +24,7 @@
 #include "settings/SettingArgument.h"
 #include "settings/SettingsDescription.h"
 #include "settings/SettingsStore.h"
+#include "settings/ShownUnit.h"
 
 namespace umbra {
 
@@ -32,10 +34,23 @@ namespace {
 struct Control {
   const KeyDescription* key = nullptr;
   Gtk::Widget* widget = nullptr;
-  const char* kind = "";  // switch, colour, choice or number
   std::function<void(const std::string&)> set;  // from --set text
   std::function<std::string()> get;            // as --set text; empty when the field holds garbage
+  Gtk::SpinButton* number = nullptr;            // a number's, to take what was typed
 };
+
+// What a screen reader reads for a widget: what a sighted person reads
+// beside it.
+void name_for_readers(Gtk::Widget& widget, const std::string& name) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
+// A line of text shown only while it says something: an empty label would
+// be read out by its class name.
+void show_line(Gtk::Label& line, const std::string& text) {
+  line.set_text(text);
+  line.set_visible(!text.empty());
+}
 
 std::string color_text(const Gdk::RGBA& c) {
   char text[16];
@@ -48,33 +63,52 @@ std::string color_text(const Gdk::RGBA& c) {
 class EditorWindow : public Gtk::Window {
  public:
   EditorWindow(const EditorOptions& options, int* status)
-      : fStore(default_config_dir()), fOptions(options), fStatus(status) {
+      : fStore(default_config_dir()), fStatus(status) {
     set_title("Umbra settings");
-    set_default_size(900, 560);
+    const ViewSize size = load_editor_window_size(default_config_dir()).value_or(kEditorDefaultSize);
+    set_default_size(size.width, size.height);
     fModules = all_modules();
 
     auto* paned = Gtk::make_managed<Gtk::Paned>(Gtk::Orientation::HORIZONTAL);
     auto* listScroll = Gtk::make_managed<Gtk::ScrolledWindow>();
-    listScroll->set_size_request(180, -1);
+    listScroll->set_size_request(150, -1);
+    listScroll->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     listScroll->set_child(fList);
     paned->set_start_child(*listScroll);
     paned->set_resize_start_child(false);
+    paned->set_shrink_start_child(false);
 
+    // The preview beside the controls, so that every control of a module
+    // shows at once; the preview takes what the controls leave, up to
+    // about half the page.
     auto* right = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     right->set_margin(12);
-    fPreview.set_size_request(320, 240);
+    auto* sideBySide = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    sideBySide->set_vexpand(true);
+    fPreview.set_size_request(200, 150);
     fPreview.set_can_shrink(true);
+    fPreview.set_keep_aspect_ratio(true);
+    fPreview.set_hexpand(true);
+    fPreview.set_valign(Gtk::Align::START);
     fPreview.set_name("preview");
-    right->append(fPreview);
-    fProblem.set_wrap(true);
-    fProblem.set_xalign(0);
-    right->append(fProblem);
+    name_for_readers(fPreview, "Preview");
+    sideBySide->append(fPreview);
     auto* controlScroll = Gtk::make_managed<Gtk::ScrolledWindow>();
-    controlScroll->set_vexpand(true);
+    controlScroll->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    controlScroll->set_propagate_natural_width(true);
+    controlScroll->set_hexpand(true);
     fGrid.set_row_spacing(6);
-    fGrid.set_column_spacing(12);
+    fGrid.set_column_spacing(10);
+    fGrid.set_valign(Gtk::Align::START);
     controlScroll->set_child(fGrid);
-    right->append(*controlScroll);
+    sideBySide->append(*controlScroll);
+    right->append(*sideBySide);
+    for (Gtk::Label* line : {&fProblem, &fNote}) {
+      line->set_wrap(true);
+      line->set_xalign(0);
+      line->set_visible(false);
+      right->append(*line);
+    }
     right->append(*apply_buttons(fReset, fApply));
     paned->set_end_child(*right);
     std::vector<std::string> names;
@@ -82,8 +116,13 @@ class EditorWindow : public Gtk::Window {
     fSaverPage = Gtk::make_managed<SaverPage>(default_config_dir(), std::move(names));
     fPages.append_page(*paned, "Modules");
     fPages.append_page(*fSaverPage, "Screen saver");
+    // A tab is read by its page's name, not as "Tab".
+    for (Gtk::Widget* page : {static_cast<Gtk::Widget*>(paned), static_cast<Gtk::Widget*>(fSaverPage)})
+      if (Gtk::Widget* label = fPages.get_tab_label(*page); label && label->get_parent())
+        name_for_readers(*label->get_parent(), fPages.get_tab_label_text(*page));
     set_child(fPages);
 
+    name_for_readers(fList, "Modules");
     for (size_t i = 0; i < fModules.size(); ++i) {
       auto* label = Gtk::make_managed<Gtk::Label>(fModules[i].name);
       label->set_xalign(0);
@@ -91,33 +130,61 @@ class EditorWindow : public Gtk::Window {
       fList.append(*label);
       // A row is named by its module, for the accessibility tree.
       if (Gtk::ListBoxRow* row = fList.get_row_at_index(static_cast<int>(i)))
-        gtk_accessible_update_property(GTK_ACCESSIBLE(row->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       fModules[i].name.c_str(), -1);
+        name_for_readers(*row, fModules[i].name);
     }
     fList.signal_row_selected().connect([this](Gtk::ListBoxRow* row) {
       if (row) Open(static_cast<size_t>(row->get_index()));
     });
-    fReset.signal_clicked().connect([this] { ShowValues(fDefaults); });
+    fReset.signal_clicked().connect([this] {
+      fNotes.clear();
+      ShowNotes();
+      ShowValues(fDefaults);
+    });
     fApply.signal_clicked().connect([this] { Apply(); });
     fFrameReady.connect([this] { ShowFrame(); });
+    // The size is kept as it changes (a moment after the last change), so
+    // that an editor ended by a signal keeps it too.
+    property_default_width().signal_changed().connect([this] { KeepSizeSoon(); });
+    property_default_height().signal_changed().connect([this] { KeepSizeSoon(); });
 
     size_t first = 0;
     for (size_t i = 0; i < fModules.size(); ++i)
       if (fModules[i].name == options.module) first = i;
     if (!options.module.empty() && (fModules.empty() || fModules[first].name != options.module))
-      fProblem.set_text("no module \"" + options.module + "\"");
+      show_line(fProblem, "no module \"" + options.module + "\"");
     if (!fModules.empty()) fList.select_row(*fList.get_row_at_index(static_cast<int>(first)));
-    if (!options.script.empty()) Glib::signal_idle().connect_once([this] { RunScript(); });
   }
 
-  ~EditorWindow() override { fPreviewRun.reset(); }
+  ~EditorWindow() override {
+    fPreviewRun.reset();
+    if (fKeepSize.connected()) {
+      fKeepSize.disconnect();
+      KeepSize();
+    }
+  }
 
  private:
+  void KeepSizeSoon() {
+    fKeepSize.disconnect();
+    fKeepSize = Glib::signal_timeout().connect([this] {
+      KeepSize();
+      return false;
+    }, 300);
+  }
+
+  void KeepSize() {
+    int w = 0, h = 0;
+    get_default_size(w, h);
+    if (w > 0 && h > 0) save_editor_window_size(default_config_dir(), ViewSize{w, h});
+  }
+
   void Open(size_t index) {
     fPreviewRun.reset();
     fControls.clear();
     while (Gtk::Widget* child = fGrid.get_first_child()) fGrid.remove(*child);
-    fProblem.set_text("");
+    show_line(fProblem, "");
+    fNotes.clear();
+    ShowNotes();
     try {
       fPlugin = Plugin::Load(fModules[index].file, fModules[index].name);
       {
@@ -127,7 +194,7 @@ class EditorWindow : public Gtk::Window {
       }
     } catch (const HostError& e) {
       fPlugin.reset();
-      fProblem.set_text(e.what());
+      show_line(fProblem, e.what());
       fApply.set_sensitive(false);
       return;
     }
@@ -142,7 +209,7 @@ class EditorWindow : public Gtk::Window {
     BMessage shown = fStored;
     for (const std::string& line : drop_out_of_range(fDescription, fStore.PathFor(fPlugin->name()), fPlugin->name(), &shown))
       problems += (problems.empty() ? "" : "\n") + line;
-    fProblem.set_text(problems);
+    show_line(fProblem, problems);
     BuildControls();
     ShowValues(Merged(shown));
     Restart();
@@ -165,11 +232,11 @@ class EditorWindow : public Gtk::Window {
 
   void BuildControls() {
     int row = 0;
-    for (const ControlPlan& plan : control_model(fDescription)) {
+    for (const ControlPlan& plan : control_model(fDescription, fDefaults)) {
       const KeyDescription& key = *plan.key;
+      const std::string label = key.label.empty() ? key.name : key.label;
       Control c;
       c.key = &key;
-      c.kind = control_kind_name(plan.kind);
       switch (plan.kind) {
         case ControlKind::kSwitch: {
           auto* s = Gtk::make_managed<Gtk::Switch>();
@@ -181,7 +248,10 @@ class EditorWindow : public Gtk::Window {
         case ControlKind::kColour: {
           auto* b = Gtk::make_managed<Gtk::ColorButton>();
           b->set_use_alpha(true);
+          b->set_title(label);
           c.widget = b;
+          // The button inside is what a reader lands on.
+          if (Gtk::Widget* inner = b->get_first_child()) name_for_readers(*inner, label);
           c.set = [b](const std::string& v) {
             rgb_color rgb{};
             if (!parse_color(v, &rgb)) return;
@@ -197,6 +267,8 @@ class EditorWindow : public Gtk::Window {
           for (const KeyChoice& choice : key.choices) names.push_back(choice.name);
           auto* d = Gtk::make_managed<Gtk::DropDown>(names);
           c.widget = d;
+          // The button inside is what a reader lands on.
+          if (Gtk::Widget* inner = d->get_first_child()) name_for_readers(*inner, label);
           c.set = [d, &key](const std::string& v) {
             for (size_t i = 0; i < key.choices.size(); ++i)
               if (std::to_string(key.choices[i].value) == v) d->set_selected(static_cast<guint>(i));
@@ -208,46 +280,94 @@ class EditorWindow : public Gtk::Window {
           break;
         }
         case ControlKind::kNumber: {
-          auto* s = Gtk::make_managed<Gtk::SpinButton>(
-              Gtk::Adjustment::create(plan.low, plan.low, plan.high, plan.step, plan.step * 10), plan.step,
-              static_cast<guint>(plan.digits));
-          s->set_numeric(false);
-          c.widget = s;
-          c.set = [s](const std::string& v) {
-            s->set_value(std::strtod(v.c_str(), nullptr));
-            s->set_text(v);
+          c.number = NumberControl(plan, label);
+          c.widget = c.number;
+          const ControlPlan p = plan;
+          Gtk::SpinButton* s = c.number;
+          c.set = [s, p](const std::string& v) {
+            const double stored = std::strtod(v.c_str(), nullptr);
+            s->set_value(stored / static_cast<double>(p.unit.scale));
+            // Also over garbage typed where the value was the same.
+            s->set_text(shown_value(p.unit, stored));
           };
-          // The text as typed: garbage or a value out of range marks the field.
-          c.get = [s, &key, this] {
-            const std::string text = s->get_text();
-            BMessage probe;
-            try {
-              apply_settings({key.name + "=" + text}, fDefaults, fPlugin->name(), &probe);
-            } catch (const HostError&) {
-              return std::string();
-            }
-            if (!check_value(key, probe, fPlugin->name()).empty()) return std::string();
-            return text;
+          // What is typed, in the unit shown, as the stored value; a value
+          // out of range is the nearest bound, as taking it will say.
+          c.get = [s, p] {
+            double stored = 0;
+            if (!stored_value(p.unit, s->get_text(), &stored)) return std::string();
+            stored = std::clamp(stored, p.low, p.high);
+            return p.key->type == "int32" ? std::to_string(std::llround(stored)) : bound_text(stored);
           };
-          s->signal_changed().connect([this] { Validate(); });
           break;
         }
       }
       c.widget->set_halign(Gtk::Align::START);
-      auto* label = Gtk::make_managed<Gtk::Label>(key.label.empty() ? key.name : key.label);
-      label->set_xalign(0);
-      label->set_tooltip_text(key.meaning.empty() ? key.name : key.meaning);
+      c.widget->set_valign(Gtk::Align::CENTER);
+      auto* name = Gtk::make_managed<Gtk::Label>(label);
+      name->set_xalign(0);
+      name->set_tooltip_text(key.meaning.empty() ? key.name : key.meaning);
       c.widget->set_tooltip_text(key.meaning);
-      // The key's name, for the accessibility tree (and so for the tests).
-      gtk_accessible_update_property(GTK_ACCESSIBLE(c.widget->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, key.name.c_str(), -1);
-      fGrid.attach(*label, 0, row);
+      name_for_readers(*c.widget, label);
+      fGrid.attach(*name, 0, row);
       fGrid.attach(*c.widget, 1, row);
-      auto* unit = Gtk::make_managed<Gtk::Label>(plan.note);
-      unit->set_xalign(0);
-      fGrid.attach(*unit, 2, row);
+      if (!plan.note.empty()) {
+        auto* unit = Gtk::make_managed<Gtk::Label>(plan.note);
+        unit->set_xalign(0);
+        fGrid.attach(*unit, 2, row);
+      }
       fControls.push_back(std::move(c));
       ++row;
     }
+  }
+
+  // A spin button in the unit shown: typed text is read as that unit and
+  // converted exactly; a value outside the range is set to the nearest
+  // bound, and the page says so.
+  Gtk::SpinButton* NumberControl(const ControlPlan& plan, const std::string& label) {
+    const double scale = static_cast<double>(plan.unit.scale);
+    auto* s = Gtk::make_managed<Gtk::SpinButton>(
+        Gtk::Adjustment::create(plan.low / scale, plan.low / scale, plan.high / scale, plan.step, plan.step * 10),
+        plan.step, static_cast<guint>(std::max(plan.digits, 0)));
+    s->set_numeric(false);
+    s->set_width_chars(9);
+    s->set_update_policy(Gtk::SpinButton::UpdatePolicy::IF_VALID);
+    const ControlPlan p = plan;
+    s->signal_output().connect([s, p] {
+      s->set_text(shown_value(p.unit, s->get_value() * static_cast<double>(p.unit.scale)));
+      return true;
+    }, false);
+    s->signal_input().connect([this, s, p, label](double& value) {
+      double stored = 0;
+      if (!stored_value(p.unit, s->get_text(), &stored)) return GTK_INPUT_ERROR;
+      const std::string key = p.key->name;
+      fNotes.erase(key);
+      // A time says its unit, since it is not the stored one.
+      const bool time = p.unit.unit == "ms" || p.unit.unit == "s";
+      const std::string unit = time ? " " + p.unit.unit : "";
+      if (stored < p.low || stored > p.high) {
+        const bool below = stored < p.low;
+        stored = below ? p.low : p.high;
+        const std::string bound = shown_value(p.unit, stored) + unit;
+        fNotes[key] = label + " is " + (below ? "at least " : "at most ") + bound + ": set to " + bound + ".";
+      }
+      ShowNotes();
+      value = stored / static_cast<double>(p.unit.scale);
+      return 1;
+    }, false);
+    s->signal_changed().connect([this] { Validate(); });
+    return s;
+  }
+
+  void ShowNotes() {
+    std::string text;
+    for (const auto& [key, note] : fNotes) text += (text.empty() ? "" : "\n") + note;
+    show_line(fNote, text);
+  }
+
+  // Each number takes what was typed in it, as Enter or leaving it would.
+  void TakeTyped() {
+    for (Control& c : fControls)
+      if (c.number && !c.get().empty()) c.number->update();
   }
 
   void ShowValues(const BMessage& record) {
@@ -269,9 +389,11 @@ class EditorWindow : public Gtk::Window {
   }
 
   // The controls' values as --set arguments; a key at its default is left
-  // out, so that the store keeps only what differs from it.
+  // out, so that the store keeps only what differs from it, and a record
+  // left with nothing is no file (no file means the module's defaults).
   bool Apply() {
     if (!Validate()) return false;
+    TakeTyped();
     std::vector<std::string> sets;
     std::vector<std::string> atDefault;
     for (Control& c : fControls) {
@@ -279,16 +401,17 @@ class EditorWindow : public Gtk::Window {
       if (value == settable_value(fDefaults, c.key->name.c_str())) atDefault.push_back(c.key->name);
       else sets.push_back(c.key->name + "=" + value);
     }
+    auto change = [&](BMessage& record) {
+      for (const std::string& name : atDefault) record.RemoveName(name.c_str());
+      apply_settings(sets, fDefaults, fPlugin->name(), &record);
+    };
+    BMessage next = fStore.Load(fPlugin->name()).record;
+    change(next);
     std::string error;
-    const bool stored = fStore.Update(
-        fPlugin->name(),
-        [&](BMessage& record) {
-          for (const std::string& name : atDefault) record.RemoveName(name.c_str());
-          apply_settings(sets, fDefaults, fPlugin->name(), &record);
-        },
-        &error);
+    const bool stored = next.IsEmpty() ? fStore.Reset(fPlugin->name(), &error)
+                                       : fStore.Update(fPlugin->name(), change, &error);
     if (!stored) {
-      fProblem.set_text("cannot store the settings of " + fPlugin->name() + ": " + error);
+      show_line(fProblem, "cannot store the settings of " + fPlugin->name() + ": " + error);
       *fStatus = 1;
       return false;
     }
@@ -319,64 +442,16 @@ class EditorWindow : public Gtk::Window {
                                                       static_cast<gsize>(w) * 3));
   }
 
-  // Items "KEY=VALUE" or "reset" are for the module's page; "saver.KEY=VALUE"
-  // and "saver.reset" for the saver's (see SaverPage::Set). Each page that
-  // has items is applied after them.
-  void RunScript() {
-    std::FILE* out = result_output();
-    std::fprintf(out, "module %s\n", fPlugin ? fPlugin->name().c_str() : "-");
-    for (const Control& c : fControls)
-      std::fprintf(out, "control %s %s %s\n", c.key->name.c_str(), c.kind, c.get().c_str());
-    std::vector<std::string> moduleItems, saverItems;
-    std::stringstream script(fOptions.script);
-    for (std::string item; std::getline(script, item, ',');)
-      (item.rfind("saver.", 0) == 0 ? saverItems : moduleItems).push_back(item);
-    if (!saverItems.empty()) {
-      fPages.set_current_page(1);
-      for (const std::string& line : fSaverPage->Describe()) std::fprintf(out, "saver control %s\n", line.c_str());
-    }
-    for (const std::string& item : moduleItems) {
-      if (item == "reset") {
-        ShowValues(fDefaults);
-        continue;
-      }
-      const size_t equals = item.find('=');
-      for (Control& c : fControls)
-        if (c.key->name == item.substr(0, equals)) c.set(item.substr(equals + 1));
-    }
-    for (const std::string& item : saverItems) {
-      const size_t equals = item.find('=');
-      if (item == "saver.reset") fSaverPage->ShowDefaults();
-      else if (equals == std::string::npos || !fSaverPage->Set(item.substr(6, equals - 6), item.substr(equals + 1)))
-        std::fprintf(out, "no saver field %s\n", item.c_str());
-    }
-    if (!moduleItems.empty()) {
-      const bool applied = Validate() && Apply();
-      std::fprintf(out, "%s\n", applied ? "applied" : "apply is off");
-      if (!applied) *fStatus = 1;
-    }
-    if (!saverItems.empty()) {
-      const bool applied = fSaverPage->Apply();
-      std::fprintf(out, "saver %s\n", applied ? "applied" : "apply is off");
-      if (!applied) *fStatus = 1;
-    }
-    std::fflush(out);
-    // Frames of the preview, so that a test sees it moving.
-    Glib::signal_timeout().connect_once([this] {
-      std::fprintf(result_output(), "preview frames %llu\n", static_cast<unsigned long long>(fPreviewRun ? fPreviewRun->Frames() : 0));
-      std::fflush(result_output());
-      close();
-    }, 500);
-  }
-
   SettingsStore fStore;
-  EditorOptions fOptions;
   Gtk::Notebook fPages;
   SaverPage* fSaverPage = nullptr;
   std::vector<ModuleFile> fModules;
   Gtk::ListBox fList;
   Gtk::Picture fPreview;
   Gtk::Label fProblem;
+  Gtk::Label fNote;                           // what taking a typed value changed
+  std::map<std::string, std::string> fNotes;  // by key
+  sigc::connection fKeepSize;
   Gtk::Grid fGrid;
   Gtk::Button fReset, fApply;
   Glib::Dispatcher fFrameReady;

@@ -178,6 +178,11 @@ bool set_saver_setting(SaverSettings* settings, const std::string& key, const st
   return false;
 }
 
+std::string saver_time_range(const std::string& key) {
+  const TimeKey* k = time_key(key);
+  return k ? range_text(*k) : std::string();
+}
+
 std::string saver_setting_text(const SaverSettings& settings, const std::string& key) {
   if (const TimeKey* k = time_key(key)) return format_duration(settings.*(k->field));
   if (key == "modules") {

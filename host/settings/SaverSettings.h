@@ -42,6 +42,9 @@ const std::vector<std::string>& saver_setting_keys();
 // their form here (the service and --set look them up).
 bool set_saver_setting(SaverSettings* settings, const std::string& key, const std::string& value,
                        std::string* error);
+// What a time key accepts, as its error says it: "1s to 1d", "0 (never) or
+// 1s to 7d"; empty for a key that is no time.
+std::string saver_time_range(const std::string& key);
 // The text form of one key, as set_saver_setting reads it back.
 std::string saver_setting_text(const SaverSettings& settings, const std::string& key);
 

@@ -87,7 +87,7 @@ TEST(SettingsAgreement, DescribeManualAndEditorSayWhatTheDescriptionSays) {
     ASSERT_EQ(blocks.size(), d.keys.size()) << r.out;
     ASSERT_EQ(entries.size(), d.keys.size());
 
-    const std::vector<ControlPlan> controls = control_model(d);
+    const std::vector<ControlPlan> controls = control_model(d, defaults);
     size_t control = 0;
     for (size_t i = 0; i < d.keys.size(); ++i) {
       const KeyDescription& key = d.keys[i];
@@ -138,7 +138,15 @@ TEST(SettingsAgreement, DescribeManualAndEditorSayWhatTheDescriptionSays) {
         ASSERT_TRUE(key.min && key.max);
         EXPECT_EQ(c.low, *key.min);
         EXPECT_EQ(c.high, *key.max);
-        EXPECT_TRUE(holds(c.note, range)) << c.note;
+        // In the unit shown: a time in ms or s, never in µs.
+        EXPECT_TRUE(holds(c.note, shown_range_text(key, c.unit))) << c.note;
+        if (key.unit == "µs") {
+          EXPECT_TRUE(c.unit.unit == "ms" || c.unit.unit == "s") << c.unit.unit;
+          EXPECT_FALSE(holds(c.note, "µs")) << c.note;
+        } else {
+          EXPECT_EQ(c.unit.unit, key.unit);
+          EXPECT_TRUE(holds(c.note, range)) << c.note;
+        }
       }
     }
     EXPECT_EQ(control, controls.size());
