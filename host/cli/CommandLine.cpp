@@ -14,6 +14,7 @@
 #include "base/Suggestion.h"
 #include "base/Version.h"
 #include "cli/CommandTable.h"
+#include "live/drivers/LiveDrivers.h"
 
 namespace umbra {
 
@@ -144,10 +145,15 @@ int run_command_line(int argc, char** argv) {
     std::unique_ptr<Command> command;
   };
   std::vector<Entry> entries;
+  std::string backend;
+  const std::string backendHelp = "the kind of session to show on: " + live_driver_names() +
+                                  " (default: $" + kBackendVariable + ", else the session's own: Wayland where "
+                                  "$WAYLAND_DISPLAY is set, else X11)";
   for (const CommandInfo* info : command_table()) {
     Entry entry{info, app.add_subcommand(info->name, info->summary), info->make()};
     CliOptions options(entry.parser);
     entry.command->Options(options);
+    if (info->live) entry.parser->add_option("--backend", backend, backendHelp);
     entries.push_back(std::move(entry));
   }
   auto given = [&]() -> Entry* {
@@ -193,6 +199,7 @@ int run_command_line(int argc, char** argv) {
     Entry* entry = given();
     if (!entry) throw usage_error("no command given");
     usage = entry->info;
+    if (!backend.empty()) force_live_backend(backend);
     int status = 0;
     {
       std::optional<ModuleOutputToStderr> diverted;

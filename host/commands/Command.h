@@ -55,6 +55,9 @@ struct CommandInfo {
   // Elsewhere it goes to standard error, and the command writes its result
   // to result_output() (base/ResultOutput.h).
   bool keepsModuleOutput = false;
+  // It shows something live, on the session's display: it takes
+  // --backend, and finds its display through the driver table.
+  bool live = false;
 };
 
 // The factory of a command's entry, for the command class C.

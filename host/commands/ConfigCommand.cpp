@@ -11,9 +11,7 @@
 #include "commands/RunRecord.h"
 #include "editor/SettingsEditor.h"
 #include "live/RealTimeRun.h"
-#include "live/sdl/LiveWindow.h"
-#include "live/x11/DesktopCapture.h"
-#include "live/x11/XDisplay.h"
+#include "live/drivers/LiveDrivers.h"
 #include "output/PngFile.h"
 #include "panel/ModulePanel.h"
 #include "panel/PanelPicture.h"
@@ -44,7 +42,7 @@ int config_command(const ConfigOptions& options) {
   ModuleInstance instance(*module.plugin, std::move(module.record));
   BScreenSaver& saver = instance.saver();
   TextPainter text;
-  require_display();
+  const std::unique_ptr<LiveBackend> backend = open_live_backend(LiveNeed::kWindow);
 
   // The current settings, as the module would save them now.
   const std::vector<std::string> lines = format_record(instance.Save());
@@ -81,14 +79,14 @@ int config_command(const ConfigOptions& options) {
                           static_cast<float>(kMargin + previewHeight - 1));
 
   TerminationSignals signals;
-  std::optional<Canvas> desktop = capture_desktop(nullptr);
-  LiveWindow::Options window;
+  std::optional<Canvas> desktop = backend->CaptureDesktop(nullptr, {});
+  WindowOptions window;
   window.title = "Umbra: " + module.plugin->name() + " settings";
   window.size = ViewSize{width, height};
-  LiveWindow display(window);
+  const std::unique_ptr<LiveDisplay> display = backend->OpenWindow(window);
 
   RealTimeRunSetup setup;
-  setup.display = &display;
+  setup.display = display.get();
   setup.preview = true;
   setup.screen = desktop ? &*desktop : nullptr;
   setup.frame = [layout, previewArea](const Canvas& view) -> Canvas& {
@@ -125,7 +123,9 @@ class ConfigCommand final : public Command {
       default_record(*plugin);
       editor.module = plugin->name();
     }
-    require_display();
+    // The editor is GTK's, native on either kind of session: it needs a
+    // display, found as every live command finds one.
+    open_live_backend(LiveNeed::kDisplay);
     return run_settings_editor(editor);
   }
 
@@ -139,6 +139,6 @@ class ConfigCommand final : public Command {
 
 extern const CommandInfo kConfigCommand{"config", "the settings editor: every module, a live preview, its controls",
                                         "umbra config [MODULE]\numbra config MODULE --panel [--size WxH]", false,
-                                        make_command<ConfigCommand>};
+                                        make_command<ConfigCommand>, false, /*live=*/true};
 
 }  // namespace umbra

@@ -4,9 +4,7 @@
 #include "commands/Command.h"
 #include "commands/NameListing.h"
 #include "live/Monitor.h"
-#include "live/wayland/WaylandClient.h"
-#include "live/x11/XDisplay.h"
-#include "live/x11/XMonitors.h"
+#include "live/drivers/LiveDrivers.h"
 
 namespace umbra {
 
@@ -16,16 +14,7 @@ class MonitorsCommand final : public Command {
  public:
   void Options(OptionList& options) override { fListing.Options(options); }
   int Run() override {
-    std::vector<Monitor> monitors;
-    // A Wayland session's outputs; X11's monitors elsewhere.
-    if (wayland_session()) {
-      WaylandClient client;
-      monitors = client.Monitors();
-    } else {
-      XDisplay display;
-      monitors = list_monitors(display.get());
-    }
-    for (const Monitor& m : monitors) {
+    for (const Monitor& m : open_live_backend(LiveNeed::kMonitors)->Monitors()) {
       if (fListing.Wanted())
         fListing.Print(m.name);
       else
@@ -42,6 +31,6 @@ class MonitorsCommand final : public Command {
 
 extern const CommandInfo kMonitorsCommand{
     "monitors", "the monitors a full-screen run covers: name, geometry, refresh, primary", "umbra monitors [--names [-z]]", true,
-    make_command<MonitorsCommand>};
+    make_command<MonitorsCommand>, false, /*live=*/true};
 
 }  // namespace umbra

@@ -13,6 +13,7 @@
 #include "base/ViewSize.h"
 #include "commands/Command.h"
 #include "commands/RunRecord.h"
+#include "live/DisplayLost.h"
 #include "live/FadeIn.h"
 #include "live/ModuleChild.h"
 #include "live/ModuleOrder.h"
@@ -20,14 +21,7 @@
 #include "live/MonitorRun.h"
 #include "live/PrivatePicture.h"
 #include "live/RealTimeRun.h"
-#include "live/sdl/LiveWindow.h"
-#include "live/wayland/LayerCover.h"
-#include "live/wayland/OutputCapture.h"
-#include "live/wayland/WaylandDesk.h"
-#include "live/x11/DesktopCapture.h"
-#include "live/x11/ForeignWindow.h"
-#include "live/x11/XDisplay.h"
-#include "live/x11/XMonitorDesk.h"
+#include "live/drivers/LiveDrivers.h"
 #include "output/PngFile.h"
 #include "plugin/ModuleInstance.h"
 #include "plugin/ModuleLookup.h"
@@ -122,23 +116,17 @@ constexpr double kDefaultFade = 1;
 // window over it (`run FILE --window-id ID`); this process hears the input
 // and the monitors' changes. Cut from the desktop captured first, each
 // monitor starts from its own piece of it.
-int run_on_monitors(const RunOptions& options, const std::vector<std::unique_ptr<Plugin>>& plugins,
-                    const Canvas* given) {
-  std::unique_ptr<MonitorDesk> desk;
-  std::optional<Canvas> desktop;
-  auto stop = [] { return TerminationSignals::Requested(); };
-  if (wayland_session()) {
-    auto wayland = std::make_unique<WaylandDesk>();
-    // Before the modules' surfaces cover it.
-    desktop = capture_outputs(wayland->client(), stop);
-    if (!desktop) std::fprintf(stderr, "umbra: %s\n", no_capture_message(given != nullptr).c_str());
-    desk = std::move(wayland);
-  } else {
-    desk = std::make_unique<XMonitorDesk>();
-    // Before our windows cover it.
-    desktop = capture_desktop(nullptr, stop);
-  }
+int run_on_monitors(LiveBackend& backend, const RunOptions& options,
+                    const std::vector<std::unique_ptr<Plugin>>& plugins, const Canvas* given) {
+  const std::unique_ptr<MonitorDesk> desk = backend.OpenDesk();
   const std::vector<std::string> names = monitor_names(desk->Monitors(), options.monitors);
+  auto stop = [] { return TerminationSignals::Requested(); };
+  // Before the covers appear.
+  std::string why;
+  std::optional<Canvas> desktop = backend.CaptureDesktop(&why, stop);
+  if (!desktop && !TerminationSignals::Requested())
+    std::fprintf(stderr, "umbra: %s; the modules start from %s\n", why.c_str(),
+                 given ? "the --screen picture" : "the built-in picture");
   MonitorRunSetup setup;
   setup.desk = desk.get();
   setup.monitors = names;
@@ -180,8 +168,6 @@ int run_command(const RunOptions& options) {
   if (options.windowId && options.fullscreen) throw usage_error("--window-id and --fullscreen exclude each other");
   if (options.output && (options.fullscreen || options.windowId))
     throw usage_error("--output excludes --fullscreen and --window-id");
-  if (options.windowId && wayland_session() && (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0'))
-    throw failure("--window-id names an X11 window, and this is a Wayland session without X11 ($DISPLAY is not set)");
   if (!options.monitors.empty() && !options.fullscreen) throw usage_error("--monitor is for --fullscreen runs");
   if (options.same && !(options.random && options.fullscreen))
     throw usage_error("--same is for --random --fullscreen runs");
@@ -201,8 +187,8 @@ int run_command(const RunOptions& options) {
   if (options.screen) given.emplace(read_png(*options.screen));
   TerminationSignals signals;
   if (options.fullscreen) {
-    if (!wayland_session()) require_display();
-    const int status = run_on_monitors(options, plugins, given ? &*given : nullptr);
+    const std::unique_ptr<LiveBackend> backend = open_live_backend(LiveNeed::kDesk);
+    const int status = run_on_monitors(*backend, options, plugins, given ? &*given : nullptr);
     // Ended the clean way all the same; the status tells a signal from
     // input, as for every command (the saver stops its runs so, quietly).
     return TerminationSignals::Requested() ? 128 + TerminationSignals::Signal() : status;
@@ -210,12 +196,12 @@ int run_command(const RunOptions& options) {
 
   // A large screen takes a while; a signal meanwhile ends the run before it starts.
   auto stop = [] { return TerminationSignals::Requested(); };
+  std::unique_ptr<LiveBackend> backend;
   std::unique_ptr<LiveDisplay> display;
-  LiveWindow* ownWindow = nullptr;  // null when drawing into another program's window
   std::optional<Canvas> desktop;
   bool endOnInput = false;
-  // A Wayland full-screen run's module: when the compositor goes, the run
-  // says so, once for every output.
+  // A full-screen run's module covering its own monitor: when the session
+  // goes, the run says so, once for every monitor.
   bool quietCompositor = false;
   if (options.output) {
     // Its own surface over its output, and input ends it, which ends the run.
@@ -229,8 +215,9 @@ int run_command(const RunOptions& options) {
       if (!fd.empty()) desktop.emplace(PrivatePicture::Read(fd));
     }
     try {
-      display = std::make_unique<LayerCover>(*options.output, quietCompositor);
-    } catch (const CompositorFailure&) {
+      backend = open_live_backend(LiveNeed::kOutputCover);
+      display = backend->OpenOutputCover(*options.output, quietCompositor);
+    } catch (const DisplayLost&) {
       if (quietCompositor) return 1;
       throw;
     }
@@ -238,7 +225,8 @@ int run_command(const RunOptions& options) {
   } else if (options.windowId) {
     const char* piece = std::getenv(kScreenPieceVariable);
     try {
-      display = std::make_unique<ForeignWindow>(*options.windowId);
+      backend = open_live_backend(LiveNeed::kForeignWindow);
+      display = backend->OpenForeignWindow(*options.windowId);
     } catch (const HostError&) {
       // A full-screen run's monitor whose window went before its module
       // started (the run ended, the monitor went): nothing to do.
@@ -252,23 +240,16 @@ int run_command(const RunOptions& options) {
       ::unsetenv(kScreenPieceVariable);
       if (!fd.empty()) desktop.emplace(PrivatePicture::Read(fd));
     } else {
-      desktop = capture_desktop(nullptr, stop);
+      desktop = backend->CaptureDesktop(nullptr, stop);
     }
-  } else if (wayland_session()) {
-    // SDL's Wayland driver, not X11's through XWayland, unless asked.
-    ::setenv("SDL_VIDEODRIVER", "wayland", 0);
   } else {
-    require_display();
+    backend = open_live_backend(LiveNeed::kWindow);
     // Before our window covers it.
-    desktop = capture_desktop(nullptr, stop);
-  }
-  if (!display) {
-    LiveWindow::Options window;
+    desktop = backend->CaptureDesktop(nullptr, stop);
+    WindowOptions window;
     window.title = window_title(options.random ? "random" : plugins.front()->name());
     window.size = options.size;
-    auto made = std::make_unique<LiveWindow>(window);
-    ownWindow = made.get();
-    display = std::move(made);
+    display = backend->OpenWindow(window);
   }
 
   RealTimeRunSetup setup;
@@ -294,14 +275,14 @@ int run_command(const RunOptions& options) {
     BMessage record = settings.Record(plugin, options.sets, &keep);
     if (options.random) {
       say_running(plugin.name());
-      if (ownWindow) ownWindow->SetTitle(window_title(plugin.name()));
+      display->SetTitle(window_title(plugin.name()));
     }
     LiveEnding ending;
     {
       ModuleInstance instance(plugin, std::move(record));
       try {
         ending = run.Run(instance.saver(), limit);
-      } catch (const CompositorFailure&) {
+      } catch (const DisplayLost&) {
         if (quietCompositor) return 1;
         throw;
       }
@@ -399,6 +380,6 @@ extern const CommandInfo kRunCommand{
     "                 [--size WxH] [--set KEY=VALUE]... [--screen FILE]\n"
     "       umbra run --random [--switch-after SECONDS] [--fullscreen] [--monitor NAME]... [--same]\n"
     "                 [--fade SECONDS] [--preview] [--window-id ID] [--size WxH] [--screen FILE]",
-    false, make_command<RunCommand>};
+    false, make_command<RunCommand>, false, /*live=*/true};
 
 }  // namespace umbra

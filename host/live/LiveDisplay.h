@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "Canvas.h"
 #include "SupportDefs.h"
@@ -43,6 +44,9 @@ class LiveDisplay {
   // close before the wait it came: then a run waits for as long as nothing
   // is due, not in short slices to look for one.
   virtual bool WakesOnSignals() const { return false; }
+  // The title bar's text, as the module shown changes; a display without
+  // one of ours ignores it.
+  virtual void SetTitle(const std::string&) {}
   // Pictures per second the display shows at most.
   virtual double RefreshRate() const = 0;
   // Where the pointer is on the screen; false when that cannot be known.

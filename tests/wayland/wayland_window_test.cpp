@@ -28,8 +28,8 @@ TEST_F(WaylandTest, WindowIdNamesAnX11WindowAndSaysSoWithoutX11) {
   const Outcome refused = run_umbra({"run", "Probe", "--window-id", "0x200001"}, Env());
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
-            "umbra: --window-id names an X11 window, and this is a Wayland session without X11 ($DISPLAY is not "
-            "set)\n");
+            "umbra: no display to show a window on (--window-id is not for Wayland sessions, $DISPLAY is not set); "
+            "to draw into a file instead, use `umbra render MODULE -o FILE`\n");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 #include "base/HostError.h"
 #include "live/PictureFit.h"
-#include "live/sdl/X11WakeupErrors.h"
 
 namespace umbra {
 
@@ -38,9 +37,8 @@ LiveWindow::LiveWindow(const Options& options) {
   // renderer behind them: on a machine without a GPU that would be a
   // software rasteriser with a dozen threads, for a plain copy.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Before SDL's X11 driver starts: it keeps the handler it found and puts
-  // it back before closing its connections, which is when the error shows.
-  ignore_wakeups_to_gone_windows();
+  // SDL's driver for the session the backend serves, not the first it finds.
+  if (!options.driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.driver.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw failure(std::string("cannot open a window: ") + SDL_GetError());
   // SDL's Wayland driver has no window pixels of its own: there its

@@ -1,5 +1,6 @@
-// A window of our own for live runs (SDL2): resizable, or full screen with
-// the pointer hidden. Only what the picture marks as changed goes to the
+// A window of our own for live runs (SDL2), on whichever kind of session
+// the backend that makes it serves: resizable, or full screen with the
+// pointer hidden. Only what the picture marks as changed goes to the
 // display, so a module that changes little costs little.
 #pragma once
 
@@ -22,6 +23,7 @@ class LiveWindow : public LiveDisplay {
     std::string title;
     ViewSize size;            // of the client area, at most the display's (one line says so); ignored in full screen
     bool fullscreen = false;  // the whole main display, pointer hidden, input grabbed
+    std::string driver;       // SDL's video driver ("x11"); empty: SDL's own choice
   };
 
   // Throws a HostError (status 1) naming the cause when no window can be
@@ -32,8 +34,7 @@ class LiveWindow : public LiveDisplay {
   LiveWindow& operator=(const LiveWindow&) = delete;
 
   ViewSize Size() const override;
-  // The title bar's text, as the module shown changes.
-  void SetTitle(const std::string& title);
+  void SetTitle(const std::string& title) override;
   void Show(const Canvas& picture, const std::function<bool()>& stop) override;
   void Pump(bigtime_t wait, DisplayEvents* events) override;
   double RefreshRate() const override { return fRefreshRate; }

@@ -106,12 +106,6 @@ std::optional<Canvas> copy_output(WaylandClient& client, const WaylandOutput& ou
 
 }  // namespace
 
-std::string no_capture_message(bool screenGiven) {
-  return std::string("the Wayland compositor offers no screencopy (zwlr_screencopy_manager_v1) to take the desktop "
-                     "with; the modules start from ") +
-         (screenGiven ? "the --screen picture" : "the built-in picture");
-}
-
 std::optional<Canvas> capture_outputs(WaylandClient& client, const std::function<bool()>& stop) {
   if (!client.screencopy() || !client.shm()) return std::nullopt;
   int32 right = 0, bottom = 0;

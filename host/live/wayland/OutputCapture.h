@@ -17,8 +17,4 @@ namespace umbra {
 // screencopy or copied no output. `stop` ends it early (nothing then).
 std::optional<Canvas> capture_outputs(WaylandClient& client, const std::function<bool()>& stop);
 
-// The line said once when the desktop cannot be had: what the modules
-// start from instead.
-std::string no_capture_message(bool screenGiven);
-
 }  // namespace umbra

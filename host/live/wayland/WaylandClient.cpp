@@ -12,6 +12,7 @@
 
 #include "base/HostError.h"
 #include "base/TerminationSignals.h"
+#include "live/NoDisplay.h"
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "kde-idle-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -73,16 +74,6 @@ T* bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uin
 
 }  // namespace
 
-bool wayland_session() {
-  const char* socket = std::getenv("WAYLAND_DISPLAY");
-  return socket != nullptr && *socket != '\0';
-}
-
-std::string no_wayland_message(const std::string& why) {
-  return "no display to show a window on (" + why +
-         "); to draw into a file instead, use `umbra render MODULE -o FILE`";
-}
-
 const wl_registry_listener WaylandClient::kRegistryListener = {WaylandClient::GlobalThunk,
                                                                WaylandClient::GlobalRemoveThunk};
 
@@ -103,10 +94,10 @@ void WaylandClient::GlobalRemoveThunk(void* data, wl_registry*, uint32_t name) {
 
 WaylandClient::WaylandClient() {
   const char* socket = std::getenv("WAYLAND_DISPLAY");
-  if (socket == nullptr || *socket == '\0') throw failure(no_wayland_message("$WAYLAND_DISPLAY is not set"));
+  if (socket == nullptr || *socket == '\0') throw failure(no_display_message("$WAYLAND_DISPLAY is not set"));
   fDisplay = wl_display_connect(nullptr);
   if (fDisplay == nullptr)
-    throw failure(no_wayland_message(std::string("cannot connect to Wayland compositor ") + socket + ": " +
+    throw failure(no_display_message(std::string("cannot connect to Wayland compositor ") + socket + ": " +
                                      std::strerror(errno)));
   fRegistry = wl_display_get_registry(fDisplay);
   wl_registry_add_listener(fRegistry, &kRegistryListener, this);

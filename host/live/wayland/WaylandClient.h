@@ -13,6 +13,7 @@
 
 #include "SupportDefs.h"
 #include "base/HostError.h"
+#include "live/DisplayLost.h"
 #include "live/Monitor.h"
 
 struct wl_display;
@@ -48,9 +49,9 @@ struct WaylandOutput {
 
 // The compositor went away or failed us (a protocol error); status 1. A
 // full-screen run's module processes leave saying so to the run.
-class CompositorFailure : public HostError {
+class CompositorFailure : public DisplayLost {
  public:
-  explicit CompositorFailure(const std::string& message) : HostError(1, message) {}
+  explicit CompositorFailure(const std::string& message) : DisplayLost(message) {}
 };
 
 class WaylandClient {
@@ -131,11 +132,5 @@ class WaylandClient {
   bool fOutputsChanged = false;
   uint32_t fSeatCapabilities = 0;
 };
-
-// Whether this is a Wayland session: $WAYLAND_DISPLAY is set.
-bool wayland_session();
-
-// The message of a command that found no Wayland compositor.
-std::string no_wayland_message(const std::string& why);
 
 }  // namespace umbra

@@ -7,17 +7,11 @@
 #include <cstdlib>
 
 #include "live/PixelFormat.h"
+#include "live/x11/XErrorTrap.h"
 
 namespace umbra {
 
 namespace {
-
-int g_captureError = 0;
-
-int note_error(Display*, XErrorEvent* event) {
-  g_captureError = event->error_code;
-  return 0;
-}
 
 // The most of the screen's pixels one reply carries.
 constexpr int64 kBandBytes = 1 << 20;
@@ -71,8 +65,7 @@ std::optional<Canvas> capture_desktop(std::string* why, const std::function<bool
     // the whole screen beside the picture, and a look at `stop` between.
     const int bandRows = std::clamp(static_cast<int>(kBandBytes / (static_cast<int64>(width) * 4)), 1, height);
     // A request the server refuses must not end the program.
-    g_captureError = 0;
-    XErrorHandler previous = XSetErrorHandler(note_error);
+    XErrorTrap errors;
     Canvas canvas(width, height);
     bool whole = true;
     for (int top = 0; top < height && whole; top += bandRows) {
@@ -84,7 +77,7 @@ std::optional<Canvas> capture_desktop(std::string* why, const std::function<bool
       const int rows = std::min(bandRows, height - top);
       XImage* image = XGetImage(display, root, 0, top, static_cast<unsigned>(width), static_cast<unsigned>(rows),
                                 AllPlanes, ZPixmap);
-      if (image == nullptr || g_captureError != 0) {
+      if (image == nullptr || errors.Last() != 0) {
         if (why) *why = "the server refused to hand out the root window's picture";
         whole = false;
       } else {
@@ -92,7 +85,6 @@ std::optional<Canvas> capture_desktop(std::string* why, const std::function<bool
       }
       if (image) XDestroyImage(image);
     }
-    XSetErrorHandler(previous);
     if (whole) result = std::move(canvas);
   }
   XCloseDisplay(display);

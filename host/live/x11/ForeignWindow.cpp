@@ -19,11 +19,6 @@ namespace umbra {
 
 namespace {
 
-// The last error the server reported on our requests. The window belongs to
-// someone else and may vanish at any moment; that must end the run, not the
-// program (Xlib's own handler would exit).
-int g_lastError = 0;
-
 // More rectangles than this go out coarser (see Canvas::ChangedBoxes):
 // each is a request to the server.
 constexpr size_t kMaxRects = 256;
@@ -37,23 +32,16 @@ constexpr int64 kMaxSharedBytes = int64{64} << 20;
 // its next Draw or picture.
 constexpr bigtime_t kEventDelay = 20000;
 
-int note_error(Display*, XErrorEvent* event) {
-  g_lastError = event->error_code;
-  return 0;
-}
-
 }  // namespace
 
 ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
   Display* d = fDisplay.get();
-  XSetErrorHandler(note_error);
   char idText[32];
   std::snprintf(idText, sizeof idText, "0x%lx", id);
-  g_lastError = 0;
   XWindowAttributes attributes;
   const Status ok = XGetWindowAttributes(d, id, &attributes);
   XSync(d, False);
-  if (!ok || g_lastError != 0)
+  if (!ok || fErrors.Last() != 0)
     throw failure(std::string("no window with id ") + idText + " on display " + DisplayString(d));
   if (attributes.visual->c_class != TrueColor ||
       (attributes.depth != 15 && attributes.depth != 16 && attributes.depth != 24 && attributes.depth != 32))
@@ -75,7 +63,7 @@ ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
   XSelectInput(d, id, StructureNotifyMask | ExposureMask);
   fGC = XCreateGC(d, id, 0, nullptr);
   XSync(d, False);
-  if (g_lastError != 0) {
+  if (fErrors.Last() != 0) {
     // The window went meanwhile (a full-screen run ending as its monitor's
     // module starts). No destructor runs for a constructor that throws.
     XFreeGC(d, static_cast<GC>(fGC));
@@ -97,7 +85,7 @@ ForeignWindow::~ForeignWindow() {
 }
 
 bool ForeignWindow::Gone() {
-  if (g_lastError == BadWindow || g_lastError == BadDrawable) fGone = true;
+  if (fErrors.Last() == BadWindow || fErrors.Last() == BadDrawable) fGone = true;
   return fGone;
 }
 

@@ -10,6 +10,7 @@
 #include "live/LiveDisplay.h"
 #include "live/PixelFormat.h"
 #include "live/x11/XDisplay.h"
+#include "live/x11/XErrorTrap.h"
 #include "live/x11/XSharedImage.h"
 
 struct _XImage;
@@ -41,6 +42,10 @@ class ForeignWindow : public LiveDisplay {
   // connection, a band at a time).
   bool ShowShared(const Canvas& picture, const std::function<bool()>& stop);
 
+  // The window belongs to someone else and may vanish at any moment: that
+  // ends the run, not the program. Before the connection, which may hear
+  // of errors as it closes.
+  XErrorTrap fErrors;
   XDisplay fDisplay;
   unsigned long fWindow;
   ViewSize fSize;

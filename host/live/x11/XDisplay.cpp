@@ -5,13 +5,9 @@
 #include <cstdlib>
 
 #include "base/HostError.h"
+#include "live/NoDisplay.h"
 
 namespace umbra {
-
-std::string no_display_message(const std::string& why) {
-  return "no display to show a window on (" + why +
-         "); to draw into a file instead, use `umbra render MODULE -o FILE`";
-}
 
 XDisplay::XDisplay() {
   const char* name = std::getenv("DISPLAY");
@@ -23,7 +19,5 @@ XDisplay::XDisplay() {
 XDisplay::~XDisplay() {
   if (fDisplay) XCloseDisplay(fDisplay);
 }
-
-void require_display() { XDisplay display; }
 
 }  // namespace umbra

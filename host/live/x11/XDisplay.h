@@ -23,12 +23,4 @@ class XDisplay {
   _XDisplay* fDisplay = nullptr;
 };
 
-// The message of a live command that found no display: "no display ...;
-// use `umbra render` ...".
-std::string no_display_message(const std::string& why);
-
-// Throws the no-display HostError unless $DISPLAY names a display that can
-// be opened.
-void require_display();
-
 }  // namespace umbra

@@ -14,17 +14,8 @@
 
 namespace umbra {
 
-namespace {
-
-// A window of ours that went while a request was on its way (a module's
-// process draws into it too) must not end the run: Xlib's own handler would.
-int ignore_error(Display*, XErrorEvent*) { return 0; }
-
-}  // namespace
-
 XMonitorDesk::XMonitorDesk() {
   Display* d = fDisplay.get();
-  XSetErrorHandler(ignore_error);
   const Window root = DefaultRootWindow(d);
   int errorBase = 0;
   if (XRRQueryExtension(d, &fRandrEvents, &errorBase)) {

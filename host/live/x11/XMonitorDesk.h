@@ -10,6 +10,7 @@
 
 #include "live/MonitorDesk.h"
 #include "live/x11/XDisplay.h"
+#include "live/x11/XErrorTrap.h"
 
 namespace umbra {
 
@@ -37,6 +38,9 @@ class XMonitorDesk : public MonitorDesk {
 
   void Grab();
 
+  // A window of ours that went while a request was on its way (a module's
+  // process draws into it too) must not end the run.
+  XErrorTrap fErrors;
   XDisplay fDisplay;
   int fRandrEvents = -1;          // RandR's first event number; -1 without RandR
   unsigned long fBlankCursor = 0;

@@ -6,19 +6,9 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include "live/x11/XErrorTrap.h"
+
 namespace umbra {
-
-namespace {
-
-// An attach the server refuses (a server on another machine cannot see our
-// memory) is an answer, not the end of the program.
-int g_attachError = 0;
-int note_attach_error(Display*, XErrorEvent* event) {
-  g_attachError = event->error_code;
-  return 0;
-}
-
-}  // namespace
 
 XSharedImage::XSharedImage(Display* d, void* visual, int depth, int width, int height)
     : fDisplay(d), fWidth(width), fHeight(height) {
@@ -46,14 +36,19 @@ XSharedImage::XSharedImage(Display* d, void* visual, int depth, int width, int h
     return;
   }
   info->readOnly = False;
-  g_attachError = 0;
-  XErrorHandler previous = XSetErrorHandler(note_attach_error);
-  const Bool attached = XShmAttach(d, info);
-  XSync(d, False);
-  XSetErrorHandler(previous);
+  Bool attached = False;
+  int attachError = 0;
+  {
+    // An attach the server refuses (a server on another machine cannot see
+    // our memory) is an answer, not the end of the program.
+    XErrorTrap errors;
+    attached = XShmAttach(d, info);
+    XSync(d, False);
+    attachError = errors.Last();
+  }
   // Gone once both sides let go, a crash included.
   shmctl(info->shmid, IPC_RMID, nullptr);
-  if (!attached || g_attachError != 0) {
+  if (!attached || attachError != 0) {
     shmdt(info->shmaddr);
     image->data = nullptr;
     XDestroyImage(image);

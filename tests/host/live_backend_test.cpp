@@ -1,0 +1,82 @@
+// The choice of the live backend: the session's own (Wayland before X11),
+// or the one --backend and $UMBRA_BACKEND force; what a live command says
+// when its display is missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "live_fixture.h"
+
+namespace umbra::test {
+namespace {
+
+class LiveBackendTest : public LiveTest {};
+
+TEST_F(LiveBackendTest, TheSessionOrTheForcedBackendIsUsedAndWhatIsMissingIsNamed) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    int status;
+    std::string says;  // in the first line of standard error; empty: nothing is said
+  };
+  const std::string x = fX->Name();
+  // A socket with no compositor behind it, by its whole path (a bare name
+  // sends libwayland looking in $XDG_RUNTIME_DIR).
+  TempDir runtime;
+  const std::string wayland = (runtime.path() / "wayland-9").string();
+  const std::vector<Case> cases = {
+      {"X11 only", {"monitors"}, {{"DISPLAY", x}, {"WAYLAND_DISPLAY", ""}}, 0, ""},
+      // Both: Wayland first, and X11 (XWayland) for what Wayland does not serve yet.
+      {"both, Wayland's", {"monitors"}, {{"DISPLAY", x}, {"WAYLAND_DISPLAY", wayland}}, 1,
+       "(cannot connect to Wayland compositor " + wayland + ":"},
+      {"both, X11's", {"run", "Probe", "--window-id", "0x1"}, {{"DISPLAY", x}, {"WAYLAND_DISPLAY", wayland}}, 1,
+       "no window with id 0x1 on display"},
+      {"forced x11", {"monitors", "--backend", "x11"}, {{"DISPLAY", x}, {"WAYLAND_DISPLAY", wayland}}, 0,
+       ""},
+      {"forced by the variable", {"monitors"}, {{"DISPLAY", x}, {"UMBRA_BACKEND", "x11"}}, 0, ""},
+      {"neither",
+       {"monitors"},
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+       1,
+       "no display to show a window on ($WAYLAND_DISPLAY is not set, $DISPLAY is not set); to draw into a file "
+       "instead, use `umbra render MODULE -o FILE`"},
+      {"Wayland only", {"run", "Probe", "--window-id", "0x1"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", wayland}}, 1,
+       "(--window-id is not for Wayland sessions, $DISPLAY is not set)"},
+      {"forced wayland, not served", {"run", "Probe", "--window-id", "0x1", "--backend", "wayland"},
+       {{"DISPLAY", x}, {"WAYLAND_DISPLAY", wayland}}, 1,
+       "(backend wayland: --window-id is not for Wayland sessions)"},
+      {"forced wayland", {"monitors", "--backend", "wayland"}, {{"DISPLAY", x}, {"WAYLAND_DISPLAY", ""}}, 1,
+       "(backend wayland: $WAYLAND_DISPLAY is not set)"},
+      {"forced x11 without X", {"config", "Probe", "--panel", "--backend", "x11"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", wayland}}, 1,
+       "(backend x11: $DISPLAY is not set)"},
+      {"an X display that is not there", {"run", "Probe", "--fullscreen"}, {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", ""}}, 1,
+       "(cannot open display :9999)"},
+      {"the option over the variable", {"monitors", "--backend", "x11"}, {{"DISPLAY", x}, {"UMBRA_BACKEND", "wayland"}},
+       0, ""},
+      {"a variable naming none", {"monitors"}, {{"DISPLAY", x}, {"UMBRA_BACKEND", "mir"}}, 1,
+       "$UMBRA_BACKEND is \"mir\": expected wayland or x11"},
+      {"an option naming none", {"run", "Probe", "--backend", "mir"}, {{"DISPLAY", x}}, 2,
+       "bad --backend \"mir\": expected wayland or x11"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run_umbra(c.args, Env(c.env));
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    if (c.says.empty()) {
+      EXPECT_EQ(r.err, "") << c.what;
+      continue;
+    }
+    ASSERT_FALSE(r.ErrLines().empty()) << c.what;
+    EXPECT_NE(r.ErrLines()[0].find(c.says), std::string::npos) << c.what << ": " << r.err;
+    // A usage error adds the command's synopsis; every other failure is one line.
+    if (c.status == 1) {
+      EXPECT_EQ(r.ErrLines().size(), 1u) << c.what << ": " << r.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace umbra::test
