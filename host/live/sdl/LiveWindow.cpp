@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "base/HostError.h"
-#include "live/PictureFit.h"
 
 namespace umbra {
 
@@ -110,11 +109,8 @@ void LiveWindow::Show(const Canvas& picture, const std::function<bool()>& stop) 
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
   const int32 w = surface->w, h = surface->h;
 
-  // A picture of another size is fitted afresh each time, a band of rows at
-  // a time, so it goes out whole; so does any picture once the window lost
-  // what it showed.
-  const bool fit = picture.width() != w || picture.height() != h;
-  const bool whole = fit || fWholeWindow || surface != fShownSurface || w != fShownWidth || h != fShownHeight;
+  // Any picture goes out whole once the window lost what it showed.
+  const bool whole = fWholeWindow || surface != fShownSurface || w != fShownWidth || h != fShownHeight;
   if (surface != fShownSurface || !fFormat) {
     const SDL_PixelFormat& f = *surface->format;
     // 32-bit pixels (nearly every display) are packed here, several at a
@@ -130,52 +126,38 @@ void LiveWindow::Show(const Canvas& picture, const std::function<bool()>& stop) 
   // Events taken while this picture goes out (through `stop`) may ask for
   // the next one whole.
   fWholeWindow = false;
-  if (fit && (!fFitted || fFitted->width() != w)) fFitted = std::make_unique<Canvas>(w, kBandRows);
 
-  // What the canvas marked as changed, no more: nothing is compared.
-  if (whole)
-    fBoxes.assign(1, PixelBox{0, 0, w, h});
-  else
-    picture.ChangedBoxes(&fBoxes, kMaxRects);
-  if (fBoxes.empty()) return;
   const bool locked = SDL_MUSTLOCK(surface);
   if (locked && SDL_LockSurface(surface) != 0) return;
+  PictureBands::Plan plan;
+  plan.width = w;
+  plan.height = h;
+  plan.bandRows = kBandRows;
+  plan.whole = whole;
+  plan.maxBoxes = kMaxRects;
   fRects.clear();
-  bool stopped = false;
-  for (const PixelBox& b : fBoxes) {
-    // A band of rows at a time, with a look at `stop` between bands: a
-    // huge picture must not hold up the end of a run.
-    int32 sent = 0;
-    for (int32 top = b.top; top < b.top + b.height; top += kBandRows) {
-      if (stop && stop()) {
-        stopped = true;
-        break;
-      }
-      const int32 rows = std::min(kBandRows, b.top + b.height - top);
-      if (fit) {
-        fit_picture_rows(picture, h, top, rows, fFitted.get());
-        for (int32 i = 0; i < rows; ++i)
-          Copy(std::as_const(*fFitted).row(i) + b.left, surface, b.left, top + i, b.width);
-      } else if (whole) {
-        for (int32 i = 0; i < rows; ++i) Copy(picture.row(top + i) + b.left, surface, b.left, top + i, b.width);
-      } else {
-        // The box goes to the display whole, but only its marked runs are
-        // read and copied: the rest of it is on the surface already.
-        picture.ChangedRows(PixelBox{b.left, top, b.width, rows}, &fRuns);
-        if (fFormat) {
-          fFormat->PackRuns(picture, fRuns, static_cast<uint8_t*>(surface->pixels),
-                            static_cast<size_t>(surface->pitch));
-        } else {
-          for (const PixelBox& r : fRuns) Copy(picture.row(r.top) + r.left, surface, r.left, r.top, r.width);
-        }
-      }
-      sent += rows;
+  const bool all = fBands.Send(picture, plan, stop, [&](const PictureBand& band) {
+    if (band.marks && fFormat) {
+      // The box goes to the display whole, but only its marked runs are
+      // read and copied: the rest of it is on the surface already.
+      fFormat->PackRuns(picture, *band.runs, static_cast<uint8_t*>(surface->pixels),
+                        static_cast<size_t>(surface->pitch));
+    } else {
+      for (const PixelBox& r : *band.runs) Copy(band.From(r), surface, r.left, r.top, r.width);
     }
-    if (sent > 0) fRects.push_back(SDL_Rect{b.left, b.top, b.width, sent});
-    if (stopped) break;
-  }
+    // A box's bands make one rectangle.
+    const PixelBox& a = band.area;
+    if (!fRects.empty()) {
+      SDL_Rect& last = fRects.back();
+      if (last.x == a.left && last.w == a.width && last.y + last.h == a.top) {
+        last.h += a.height;
+        return;
+      }
+    }
+    fRects.push_back(SDL_Rect{a.left, a.top, a.width, a.height});
+  });
   // What did not go out is still to do, should the run go on.
-  if (stopped) fWholeWindow = true;
+  if (!all) fWholeWindow = true;
   if (locked) SDL_UnlockSurface(surface);
   if (!fRects.empty()) SDL_UpdateWindowSurfaceRects(fWindow, fRects.data(), static_cast<int>(fRects.size()));
 }

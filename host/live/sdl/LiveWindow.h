@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "live/LiveDisplay.h"
+#include "live/PictureBands.h"
 #include "live/PixelFormat.h"
 
 struct SDL_Window;
@@ -51,10 +52,8 @@ class LiveWindow : public LiveDisplay {
   SDL_Surface* fShownSurface = nullptr;
   int32 fShownWidth = 0, fShownHeight = 0;
   bool fWholeWindow = true;  // the next picture goes out whole (exposed, resized)
-  std::unique_ptr<Canvas> fFitted;  // a band of rows of a picture of another size, fitted
+  PictureBands fBands;
   std::unique_ptr<PixelFormat> fFormat;  // the surface's 32-bit pixels; none: SDL converts
-  std::vector<PixelBox> fBoxes;     // what goes out; reused
-  std::vector<PixelBox> fRuns;      // what of a band of a box is copied; reused
   std::vector<SDL_Rect> fRects;
 };
 

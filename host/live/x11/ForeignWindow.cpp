@@ -12,7 +12,6 @@
 
 #include "base/HostError.h"
 #include "base/TerminationSignals.h"
-#include "live/PictureFit.h"
 #include "live/x11/XMonitors.h"
 
 namespace umbra {
@@ -105,44 +104,34 @@ bool ForeignWindow::ShowShared(const Canvas& picture, const std::function<bool()
   }
   // The last picture has been read before this one is written over it.
   fShared->Wait();
-  const int32 bandRows = std::clamp<int32>(static_cast<int32>(kBandBytes / (static_cast<int64>(w) * 4)), 1, h);
-  const bool fit = picture.width() != w || picture.height() != h;
-  if (fit && (!fFitted || fFitted->width() != w || fFitted->height() != bandRows))
-    fFitted = std::make_unique<Canvas>(w, bandRows);
-  if (whole || fit)
-    fBoxes.assign(1, PixelBox{0, 0, w, h});
-  else
-    picture.ChangedBoxes(&fBoxes, kMaxRects);
+  PictureBands::Plan plan;
+  plan.width = w;
+  plan.height = h;
+  plan.bandRows = PictureBands::RowsFor(kBandBytes, static_cast<int64>(w) * 4, h);
+  plan.whole = whole;
+  plan.maxBoxes = kMaxRects;
   fWhole = false;
   // Each band goes out once the next is packed, so that the last can ask
   // the server to say when it has read the picture.
   std::optional<PixelBox> packed;
-  for (const PixelBox& b : fBoxes) {
-    for (int32 top = b.top; top < b.top + b.height; top += bandRows) {
-      if ((stop && stop()) || Gone()) {
-        fWhole = true;
-        if (packed) fShared->Put(fWindow, fGC, packed->left, packed->top, packed->width, packed->height, false);
-        return true;
-      }
-      const int32 rows = std::min(bandRows, b.top + b.height - top);
-      if (fit) fit_picture_rows(picture, h, top, rows, fFitted.get());
-      if (fit || whole) {
-        for (int32 i = 0; i < rows; ++i) {
-          const pixel_t* in = (fit ? std::as_const(*fFitted).row(i) : picture.row(top + i)) + b.left;
-          fFormat->PackRow(in, fShared->row(top + i) + b.left, b.width);
-        }
-      } else {
-        // The shared picture holds what was shown: the box goes out whole,
-        // but only its marked runs are read and packed.
-        picture.ChangedRows(PixelBox{b.left, top, b.width, rows}, &fRuns);
-        fFormat->PackRuns(picture, fRuns, reinterpret_cast<uint8_t*>(fShared->row(0)),
-                          static_cast<size_t>(w) * sizeof(uint32_t));
-      }
-      if (packed) fShared->Put(fWindow, fGC, packed->left, packed->top, packed->width, packed->height, false);
-      packed = PixelBox{b.left, top, b.width, rows};
+  const auto put = [&](bool tell) {
+    if (packed) fShared->Put(fWindow, fGC, packed->left, packed->top, packed->width, packed->height, tell);
+  };
+  const bool all = fBands.Send(picture, plan, [&] { return (stop && stop()) || Gone(); }, [&](const PictureBand& band) {
+    if (band.marks) {
+      // The shared picture holds what was shown: the box goes out whole,
+      // but only its marked runs are read and packed.
+      fFormat->PackRuns(picture, *band.runs, reinterpret_cast<uint8_t*>(fShared->row(0)),
+                        static_cast<size_t>(w) * sizeof(uint32_t));
+    } else {
+      for (const PixelBox& r : *band.runs) fFormat->PackRow(band.From(r), fShared->row(r.top) + r.left, r.width);
     }
-  }
-  if (packed) fShared->Put(fWindow, fGC, packed->left, packed->top, packed->width, packed->height, true);
+    put(false);
+    packed = band.area;
+  });
+  // What did not go out is still to do, should the run go on.
+  if (!all) fWhole = true;
+  put(all);
   return true;
 }
 
@@ -151,16 +140,16 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
   if (ShowShared(picture, stop)) return;
   Display* d = fDisplay.get();
   const int32 w = fSize.width, h = fSize.height;
-  // A band of rows at a time: requests of a sane size, a look at `stop`
-  // between them, and no copy of the window's size (it may be far larger
-  // than the screen). A picture of another size is fitted afresh each time,
-  // so it goes out whole.
-  const int32 bandRows = std::clamp<int32>(static_cast<int32>(kBandBytes / (static_cast<int64>(w) * 4)), 1, h);
-  const bool fit = picture.width() != w || picture.height() != h;
-  bool whole = fWhole || fit;
-  if (fit && (!fFitted || fFitted->width() != w || fFitted->height() != bandRows))
-    fFitted = std::make_unique<Canvas>(w, bandRows);
-  if (!fImage || fImage->width != w || fImage->height != bandRows) {
+  // Through the connection: an X image of a band of rows, no copy of the
+  // window's size (it may be far larger than the screen).
+  PictureBands::Plan plan;
+  plan.width = w;
+  plan.height = h;
+  plan.bandRows = PictureBands::RowsFor(kBandBytes, static_cast<int64>(w) * 4, h);
+  plan.whole = fWhole;
+  plan.keeps = false;  // each band is packed whole into the image
+  plan.maxBoxes = kMaxRects;
+  if (!fImage || fImage->width != w || fImage->height != plan.bandRows) {
     if (fImage) {
       fImage->data = nullptr;
       XDestroyImage(fImage);
@@ -168,51 +157,40 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
     // Xlib knows the pixel size of the window's depth (32 bits, or 16 for
     // a 15- or 16-bit screen) and lays out the rows by it.
     fImage = XCreateImage(d, static_cast<Visual*>(fVisual), static_cast<unsigned>(fDepth), ZPixmap, 0, nullptr,
-                          static_cast<unsigned>(w), static_cast<unsigned>(bandRows), 32, 0);
+                          static_cast<unsigned>(w), static_cast<unsigned>(plan.bandRows), 32, 0);
     if (!fImage) return;
-    fBuffer.assign((static_cast<size_t>(fImage->bytes_per_line) * bandRows + 3) / 4, 0);
+    fBuffer.assign((static_cast<size_t>(fImage->bytes_per_line) * plan.bandRows + 3) / 4, 0);
     fImage->data = reinterpret_cast<char*>(fBuffer.data());
     // Our pixel values in our own byte order; Xlib swaps them if the server
     // wants the other one.
     fImage->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
-    whole = true;
+    plan.whole = true;
   }
   const int bits = fImage->bits_per_pixel;
   if (bits != 32 && bits != 16) return;
   if (bits == 16) fNarrowRow.resize(static_cast<size_t>(w));
-  // What the canvas marked as changed, no more: nothing is compared.
-  if (whole)
-    fBoxes.assign(1, PixelBox{0, 0, w, h});
-  else
-    picture.ChangedBoxes(&fBoxes, kMaxRects);
   fWhole = false;
-  for (const PixelBox& b : fBoxes) {
-    for (int32 top = b.top; top < b.top + b.height; top += bandRows) {
-      if ((stop && stop()) || Gone()) {
-        // What did not go out is still to do, should the run go on.
-        fWhole = true;
-        XFlush(d);
-        return;
+  bool sent = false;
+  const bool all = fBands.Send(picture, plan, [&] { return (stop && stop()) || Gone(); }, [&](const PictureBand& band) {
+    const PixelBox& a = band.area;
+    for (const PixelBox& r : *band.runs) {
+      char* const row = fImage->data + static_cast<size_t>(r.top - a.top) * fImage->bytes_per_line;
+      if (bits == 32) {
+        fFormat->PackRow(band.From(r), reinterpret_cast<uint32_t*>(row) + r.left, r.width);
+      } else {
+        // Packed as numbers, then narrowed to the display's 16 bits.
+        fFormat->PackRow(band.From(r), fNarrowRow.data(), r.width);
+        uint16_t* out = reinterpret_cast<uint16_t*>(row) + r.left;
+        for (int32 x = 0; x < r.width; ++x) out[x] = static_cast<uint16_t>(fNarrowRow[x]);
       }
-      const int32 rows = std::min(bandRows, b.top + b.height - top);
-      if (fit) fit_picture_rows(picture, h, top, rows, fFitted.get());
-      for (int32 i = 0; i < rows; ++i) {
-        const pixel_t* in = (fit ? fFitted->row(i) : picture.row(top + i)) + b.left;
-        char* const row = fImage->data + static_cast<size_t>(i) * fImage->bytes_per_line;
-        if (bits == 32) {
-          fFormat->PackRow(in, reinterpret_cast<uint32_t*>(row) + b.left, b.width);
-        } else {
-          // Packed as numbers, then narrowed to the display's 16 bits.
-          fFormat->PackRow(in, fNarrowRow.data(), b.width);
-          uint16_t* out = reinterpret_cast<uint16_t*>(row) + b.left;
-          for (int32 x = 0; x < b.width; ++x) out[x] = static_cast<uint16_t>(fNarrowRow[x]);
-        }
-      }
-      XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, b.left, 0, b.left, top, static_cast<unsigned>(b.width),
-                static_cast<unsigned>(rows));
     }
-  }
-  if (!fBoxes.empty()) XFlush(d);
+    XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, a.left, 0, a.left, a.top, static_cast<unsigned>(a.width),
+              static_cast<unsigned>(a.height));
+    sent = true;
+  });
+  // What did not go out is still to do, should the run go on.
+  if (!all) fWhole = true;
+  if (sent || !all) XFlush(d);
 }
 
 void ForeignWindow::Pump(bigtime_t wait, DisplayEvents* events) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "live/LiveDisplay.h"
+#include "live/PictureBands.h"
 #include "live/PixelFormat.h"
 #include "live/x11/XDisplay.h"
 #include "live/x11/XErrorTrap.h"
@@ -54,7 +55,7 @@ class ForeignWindow : public LiveDisplay {
   void* fVisual = nullptr;
   void* fGC = nullptr;
   std::unique_ptr<PixelFormat> fFormat;
-  std::unique_ptr<Canvas> fFitted;  // a band of a picture of another size, fitted
+  PictureBands fBands;
   std::vector<uint32_t> fBuffer;    // the X image's pixels: a band of rows
   std::vector<uint32_t> fNarrowRow; // a row packed before it is narrowed to 16 bits
   _XImage* fImage = nullptr;
@@ -62,8 +63,6 @@ class ForeignWindow : public LiveDisplay {
   bool fSharedRefused = false;            // it does not: never asked again
   bool fGone = false;
   bool fWhole = true;              // the next picture goes out whole (exposed, resized)
-  std::vector<PixelBox> fBoxes;    // what goes out; reused
-  std::vector<PixelBox> fRuns;     // the marked runs of a band of a box; reused
 };
 
 }  // namespace umbra
