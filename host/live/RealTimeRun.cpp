@@ -33,7 +33,8 @@ RealTimeRun::RealTimeRun(const RealTimeRunSetup& setup)
     if (!fSetup.screen) fBuiltinScreen = std::make_unique<Canvas>(preview_screen_picture(nullptr));
     fPreviewScreen = fSetup.screen ? fSetup.screen : fBuiltinScreen.get();
   }
-  fHavePointer = fSetup.display->PointerPosition(&fPointerX, &fPointerY);
+  int32 x = 0, y = 0;
+  if (fSetup.display->PointerPosition(&x, &y)) fPointer.Start(x, y);
   set_clock(&fClock);
   // A standard output nobody reads any more (`| head -1`) must not end the
   // run, nor the program on its way out after it: writes to it fail and
@@ -149,13 +150,8 @@ void RealTimeRun::Handle(const DisplayEvents& events) {
   if (events.pointer) {
     if (!fSetup.endOnInput) {
       input = true;
-    } else if (!fHavePointer) {
-      fHavePointer = true;
-      fPointerX = events.pointerX;
-      fPointerY = events.pointerY;
-    } else {
-      const int64 dx = events.pointerX - fPointerX, dy = events.pointerY - fPointerY;
-      if (dx * dx + dy * dy > static_cast<int64>(kPointerSlack) * kPointerSlack) input = true;
+    } else if (fPointer.Beyond(events.pointerX, events.pointerY)) {
+      input = true;
     }
   }
   if (input) fClock.NoteUserInput();

@@ -17,6 +17,7 @@
 #include "base/ViewSize.h"
 #include "live/LiveClock.h"
 #include "live/LiveDisplay.h"
+#include "live/PointerSlack.h"
 #include "run/SaverView.h"
 
 namespace umbra {
@@ -27,8 +28,8 @@ constexpr ViewSize kPreviewViewSize{160, 120};
 struct RealTimeRunSetup {
   LiveDisplay* display = nullptr;
   bool preview = false;
-  // A screen saver: any key, button or move of the pointer by more than a
-  // few pixels ends the run.
+  // A screen saver: any key, button or move of the pointer beyond the
+  // slack (live/PointerSlack.h) ends the run.
   bool endOnInput = false;
   // n ends the run with kNext (a random run's next module); else n is a key
   // like any other.
@@ -61,9 +62,6 @@ class RealTimeRun {
   // makes, until the run ends; `limit` µs of wall time when more than 0.
   LiveEnding Run(BScreenSaver& saver, bigtime_t limit = 0);
 
-  // Pixels farther than this from where the pointer was at the start end a
-  // full-screen run.
-  static constexpr int32 kPointerSlack = 5;
   // A window that keeps its new size this long gets a view of that size.
   static constexpr bigtime_t kResizeSettle = 150000;
   // The longest wait while nothing is due, on a display whose waits end
@@ -109,8 +107,7 @@ class RealTimeRun {
   bool fEnded = false;
   LiveEnding fEnding = LiveEnding::kQuit;
   bigtime_t fResizedAt = -1;
-  bool fHavePointer = false;
-  int32 fPointerX = 0, fPointerY = 0;
+  PointerSlack fPointer;
 };
 
 }  // namespace umbra

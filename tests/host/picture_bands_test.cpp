@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "live/PictureBands.h"
+#include "live/PointerSlack.h"
 
 namespace umbra {
 namespace {
@@ -116,6 +117,23 @@ TEST(PictureBands, StopIsAskedBeforeEachBandAndEndsTheSending) {
   EXPECT_EQ(PictureBands::RowsFor(1 << 20, 3840 * 4, 2160), 68);
   EXPECT_EQ(PictureBands::RowsFor(16, 1 << 20, 100), 1);
   EXPECT_EQ(PictureBands::RowsFor(1 << 20, 4, 10), 10);
+}
+
+TEST(PointerSlack, OnlyAMoveBeyondAFewPixelsFromWhereTheWatchBeganCounts) {
+  struct Case {
+    int32 x, y;
+    bool beyond;
+  };
+  PointerSlack slack;
+  slack.Start(100, 100);
+  for (const Case& c : {Case{103, 104, false}, Case{95, 100, false}, Case{104, 104, true}, Case{100, 94, true},
+                        Case{-2147483647, 100, true}})
+    EXPECT_EQ(slack.Beyond(c.x, c.y), c.beyond) << c.x << "," << c.y;
+  // Not known yet: the first place seen is where the watch begins.
+  slack.Forget();
+  EXPECT_FALSE(slack.Beyond(500, 500));
+  EXPECT_FALSE(slack.Beyond(503, 496));
+  EXPECT_TRUE(slack.Beyond(506, 500));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include "base/HostError.h"
 #include "base/TerminationSignals.h"
-#include "live/RealTimeRun.h"
 #include "live/x11/XMonitors.h"
 
 namespace umbra {
@@ -32,7 +31,8 @@ XMonitorDesk::XMonitorDesk() {
   Window rootReturn, child;
   int wx, wy;
   unsigned mask;
-  fHavePointer = XQueryPointer(d, root, &rootReturn, &child, &fPointerX, &fPointerY, &wx, &wy, &mask);
+  int x = 0, y = 0;
+  if (XQueryPointer(d, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask)) fSlack.Start(x, y);
   XFlush(d);
 }
 
@@ -148,17 +148,9 @@ void XMonitorDesk::Pump(bigtime_t wait, std::span<const int> alsoWake, DeskEvent
       case ButtonPress:
         events->input = true;
         break;
-      case MotionNotify: {
-        if (!fHavePointer) {
-          fHavePointer = true;
-          fPointerX = e.xmotion.x_root;
-          fPointerY = e.xmotion.y_root;
-        }
-        const int64 dx = e.xmotion.x_root - fPointerX, dy = e.xmotion.y_root - fPointerY;
-        const int64 slack = RealTimeRun::kPointerSlack;
-        if (dx * dx + dy * dy > slack * slack) events->input = true;
+      case MotionNotify:
+        if (fSlack.Beyond(e.xmotion.x_root, e.xmotion.y_root)) events->input = true;
         break;
-      }
       default:
         break;
     }

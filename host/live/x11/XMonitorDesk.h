@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "live/MonitorDesk.h"
+#include "live/PointerSlack.h"
 #include "live/x11/XDisplay.h"
 #include "live/x11/XErrorTrap.h"
 
@@ -47,8 +48,7 @@ class XMonitorDesk : public MonitorDesk {
   std::vector<unsigned long> fWindows;
   bool fKeyboard = false, fPointer = false;  // taken
   bool fReleased = false;                    // given back for good
-  bool fHavePointer = false;
-  int fPointerX = 0, fPointerY = 0;
+  PointerSlack fSlack;
   std::vector<pollfd> fWaitFds;  // reused
 };
 
