@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -57,16 +58,20 @@ std::vector<std::unique_ptr<Plugin>> randomizable_modules() {
 
 class SettingsKeeper {
  public:
-  // The module's stored record plus the --set values; a stored file that
-  // cannot be used is reported and left alone, and fails the run.
-  BMessage Record(const Plugin& plugin, const std::vector<std::string>& sets, bool* keep) {
+  // The module's stored record plus the --set values (checked: a usage
+  // error names a bad one); a stored file that cannot be used is reported
+  // and left alone, and fails the run. The module's defaults are made once
+  // for all its runs.
+  BMessage Record(const Plugin& plugin, const std::vector<std::string>& sets) {
+    auto defaults = fDefaults.find(&plugin);
+    if (defaults == fDefaults.end()) defaults = fDefaults.emplace(&plugin, default_record(plugin)).first;
     if (fDamaged.count(plugin.name()) != 0) {
       // Reported when it first came round in a random run; the file stays as it is.
-      *keep = false;
-      return build_run_record(plugin, RecordBase::kEmpty, default_record(plugin), sets);
+      return build_run_record(plugin, RecordBase::kEmpty, defaults->second, sets);
     }
-    BMessage record = build_run_record(plugin, RecordBase::kStored, default_record(plugin), sets, keep);
-    if (!*keep) {
+    bool keep = true;
+    BMessage record = build_run_record(plugin, RecordBase::kStored, defaults->second, sets, &keep);
+    if (!keep) {
       fDamaged.insert(plugin.name());
       fFailed = true;
     }
@@ -76,6 +81,7 @@ class SettingsKeeper {
   bool Failed() const { return fFailed; }
 
  private:
+  std::map<const Plugin*, BMessage> fDefaults;
   std::set<std::string> fDamaged;  // modules whose stored file could not be used
   bool fFailed = false;
 };
@@ -175,13 +181,21 @@ int run_command(const RunOptions& options) {
   // Everything that can be wrong with the modules and the options is found
   // before a window opens.
   std::vector<std::unique_ptr<Plugin>> plugins;
+  SettingsKeeper settings;
+  // The record of the one module's run, built (and its --set values
+  // checked) once, now.
+  std::optional<BMessage> first;
   if (options.random) {
     plugins = randomizable_modules();
   } else {
     const ModuleFile file = find_module(options.module);
     plugins.push_back(Plugin::Load(file.file, file.name));
-    // Checks the --set values now.
-    check_run_settings(*plugins.front(), default_record(*plugins.front()), options.sets);
+    // The modules' processes of a full-screen run build their records
+    // themselves; this one only checks the --set values.
+    if (options.fullscreen)
+      check_run_settings(*plugins.front(), default_record(*plugins.front()), options.sets);
+    else
+      first = settings.Record(*plugins.front(), options.sets);
   }
   std::optional<Canvas> given;
   if (options.screen) given.emplace(read_png(*options.screen));
@@ -264,15 +278,14 @@ int run_command(const RunOptions& options) {
   setup.frame = with_heartbeat(std::move(setup.frame));
   RealTimeRun run(setup);
 
-  SettingsKeeper settings;
   ModuleOrder order(plugins.size());
   // At least a microsecond: a limit of 0 would mean none at all.
   const bigtime_t limit =
       options.random ? std::max<bigtime_t>(1, static_cast<bigtime_t>(std::llround(options.switchAfter * 1e6))) : 0;
   for (;;) {
     const Plugin& plugin = *plugins[options.random ? order.Next() : 0];
-    bool keep = true;
-    BMessage record = settings.Record(plugin, options.sets, &keep);
+    BMessage record = first ? std::move(*first) : settings.Record(plugin, options.sets);
+    first.reset();
     if (options.random) {
       say_running(plugin.name());
       display->SetTitle(window_title(plugin.name()));

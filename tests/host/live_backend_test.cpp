@@ -2,8 +2,10 @@
 // or the one --backend and $UMBRA_BACKEND force; what a live command says
 // when its display is missing.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,6 +78,32 @@ TEST_F(LiveBackendTest, TheSessionOrTheForcedBackendIsUsedAndWhatIsMissingIsName
       EXPECT_EQ(r.ErrLines().size(), 1u) << c.what << ": " << r.err;
     }
   }
+}
+
+// A window run builds its module's inputs once before it draws: the
+// defaults' instance and the run's, the description read once.
+TEST_F(LiveBackendTest, AWindowRunBuildsTheModuleTwiceAndReadsItsDescriptionOnce) {
+  TempDir dir;
+  const std::filesystem::path plugin = dir.path() / "Chatty.so";
+  std::filesystem::copy_file(std::string(UMBRA_TEST_PLUGIN_DIR) + "/chatty/Chatty.so", plugin);
+  // A description that cannot be used: it is said once, and the run goes on.
+  std::ofstream(dir.path() / "Chatty.settings") << "this is not a description\n";
+  UmbraProcess umbra({"run", plugin.string(), "--size", "64x48", "--set", "delay=20000"}, Env());
+  ASSERT_NE(wait_for_window(fX->display(), "Chatty", 3s), 0u);
+  // A few frames (the module's chatter goes to standard error).
+  std::this_thread::sleep_for(300ms);
+  umbra.Signal(SIGTERM);
+  const auto outcome = umbra.Wait(3s);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->status, 0) << outcome->err;
+  size_t built = 0, described = 0;
+  for (const std::string& line : outcome->ErrLines()) {
+    if (line == "probe built") ++built;
+    if (line.find("Chatty.settings") != std::string::npos) ++described;
+  }
+  EXPECT_EQ(built, 2u) << outcome->err;
+  EXPECT_EQ(described, 1u) << outcome->err;
+  EXPECT_NE(outcome->err.find("probe frame 1"), std::string::npos) << outcome->err;
 }
 
 }  // namespace
