@@ -1,7 +1,10 @@
 #include "gallery/GalleryPage.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
+
+#include "settings/ShownUnit.h"
 
 namespace umbra {
 
@@ -68,22 +71,28 @@ bool colour_value(const std::string& value, std::string* hex, unsigned* alpha) {
   return true;
 }
 
-// "min=\"0\" max=\"100\"" as the key's description bounds it.
-std::string range_attributes(const KeyDescription& key) {
+// The unit a number shows in, by the rule the editor keeps too.
+ShownUnit unit_of(const GalleryField& field) {
+  return shown_unit(field.key, std::strtod(field.value.c_str(), nullptr));
+}
+
+// "min=\"0\" max=\"100\"" as the key's description bounds it, in the unit
+// shown.
+std::string range_attributes(const KeyDescription& key, const ShownUnit& unit) {
   std::string out;
-  if (key.min) out += " min=\"" + bound_text(*key.min) + "\"";
-  if (key.max) out += " max=\"" + bound_text(*key.max) + "\"";
+  if (key.min) out += " min=\"" + shown_value(unit, *key.min) + "\"";
+  if (key.max) out += " max=\"" + shown_value(unit, *key.max) + "\"";
   return out;
 }
 
 // What the label's tooltip says: the meaning, then the range and unit.
-std::string tooltip(const KeyDescription& key) {
+std::string tooltip(const KeyDescription& key, const ShownUnit& unit) {
   std::string text = key.meaning;
-  const std::string range = key.choices.empty() ? range_text(key) : std::string();
-  if (!range.empty() || !key.unit.empty()) {
+  const std::string range = key.choices.empty() ? shown_range_text(key, unit) : std::string();
+  if (!range.empty() || !unit.unit.empty()) {
     text += text.empty() ? "" : " ";
-    const std::string unit = key.unit.empty() ? "" : " " + key.unit;
-    text += range.empty() ? "Unit:" + unit + "." : "Range: " + range + unit + ".";
+    const std::string shown = unit.unit.empty() ? "" : " " + unit.unit;
+    text += range.empty() ? "Unit:" + shown + "." : "Range: " + range + shown + ".";
   }
   return text;
 }
@@ -108,6 +117,7 @@ void write_control(std::ostringstream& out, const GalleryField& field, bool live
   const std::string type = escape(field.type);
   const std::string common = " name=\"" + name + "\" data-type=\"" + type + "\"" + (live ? "" : " disabled");
   const bool numeric = field.type == "int32" || field.type == "float" || field.type == "double";
+  const ShownUnit unit = numeric ? unit_of(field) : ShownUnit{key.unit, 1, 0};
   std::string input;
   std::string hex;
   unsigned alpha = 255;
@@ -117,8 +127,19 @@ void write_control(std::ostringstream& out, const GalleryField& field, bool live
   } else if (field.type == "int32" && !key.choices.empty()) {
     input = choice_list(field, common);
   } else if (numeric) {
-    input = "<input type=\"number\" step=\"" + std::string(field.type == "int32" ? "1" : "any") + "\"" + common +
-            range_attributes(key) + " value=\"" + escape(field.value) + "\">";
+    // A time in ms or s: the page converts what is typed to the stored µs
+    // (data-scale of them a shown unit, at most data-decimals decimals).
+    std::string step = field.type == "int32" ? "1" : "any";
+    std::string value = field.value;
+    std::string scaled;
+    if (unit.scale != 1) {
+      step = "any";
+      value = shown_value(unit, std::strtod(field.value.c_str(), nullptr));
+      scaled = " data-scale=\"" + std::to_string(unit.scale) + "\" data-decimals=\"" +
+               std::to_string(unit.decimals) + "\"";
+    }
+    input = "<input type=\"number\" step=\"" + step + "\"" + common + scaled + range_attributes(key, unit) +
+            " value=\"" + escape(value) + "\">";
   } else if (field.type == "bool") {
     input = "<input type=\"checkbox\"" + common + (field.value == "true" ? " checked" : "") + ">";
   } else if (field.type == "color" && colour_value(field.value, &hex, &alpha)) {
@@ -128,11 +149,15 @@ void write_control(std::ostringstream& out, const GalleryField& field, bool live
     out << "      <input type=\"hidden\"" << common << " value=\"" << escape(field.value) << "\">\n";
     return;
   }
-  const std::string title = tooltip(key);
-  out << "      <label" << (title.empty() ? "" : " title=\"" + escape(title) + "\"") << "><span class=\"name\">";
+  const std::string title = tooltip(key, unit);
+  // A drop-down takes the whole width of the card, so that its choice is
+  // not cut short.
+  const bool choice = input.rfind("<select", 0) == 0;
+  out << "      <label" << (choice ? " class=\"choice\"" : "") << (title.empty() ? "" : " title=\"" + escape(title) + "\"")
+      << "><span class=\"name\">";
   if (!key.label.empty()) out << escape(key.label) << " ";
   out << "<code>" << name << "</code></span><span class=\"value\">" << input;
-  if (!key.unit.empty()) out << "<span class=\"unit\">" << escape(key.unit) << "</span>";
+  if (!unit.unit.empty()) out << "<span class=\"unit\">" << escape(unit.unit) << "</span>";
   out << "</span></label>\n";
 }
 

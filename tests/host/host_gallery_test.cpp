@@ -129,7 +129,8 @@ TEST(Gallery, WithoutTheProgramEveryCardIsARecordedAnimation) {
     EXPECT_NE(card.find("<img src=\"webp/" + module + ".webp\" width=\"320\" height=\"240\""), std::string::npos);
     // A recorded card shows the defaults, and nothing to change.
     EXPECT_NE(card.find("name=\"eraseSpeed\" data-type=\"int32\" disabled"), std::string::npos);
-    EXPECT_NE(card.find(" value=\"400\""), std::string::npos);
+    // 400 µs: as it goes back to a module that never reads it, or in ms.
+    EXPECT_TRUE(card.find(" value=\"400\"") != std::string::npos || card.find(" value=\"0.4\"") != std::string::npos);
     EXPECT_NE(card.find("<code class=\"line\">umbra settings " + module + " --reset</code>"), std::string::npos);
 
     const Animation a = decode_webp(out / "webp" / (module + ".webp"));
@@ -160,6 +161,16 @@ TEST(Gallery, ControlsFollowTheModulesDescriptionsElseTheTypesOfTheirDefaults) {
        "class=\"unit\">sparks</span></span></label>"},
       {"Turnworm", "<input type=\"number\" step=\"any\" name=\"handedness\" data-type=\"double\" min=\"0\" max=\"1\" "
                    "value=\"0.5\">"},
+      // A time in µs shows in ms (as the editor shows it), its range too.
+      {"Tendril",
+       "<label title=\"Time from one curve to the next. Range: 0 to 10000 ms.\"><span class=\"name\">Curve pause "
+       "<code>delay</code></span><span class=\"value\"><input type=\"number\" step=\"any\" name=\"delay\" "
+       "data-type=\"int32\" data-scale=\"1000\" data-decimals=\"3\" min=\"0\" max=\"10000\" value=\"200\"><span "
+       "class=\"unit\">ms</span></span></label>"},
+      {"Tendril", "name=\"eraseSpeed\" data-type=\"int32\" data-scale=\"1000\" data-decimals=\"3\" min=\"0\" "
+                  "max=\"100\" value=\"0.4\">"},
+      // A drop-down gets a line of its own.
+      {"Tendril", "<label class=\"choice\" title=\"How the colour map is made, afresh after every erase.\">"},
       {"Fireworks", "<input type=\"color\" name=\"background\" data-type=\"color\" value=\"#000000\" data-alpha=\"255\">"},
       {"Fringe", "<input type=\"checkbox\" name=\"random\" data-type=\"bool\" checked>"},
       // Choices by name, the default chosen.

@@ -307,6 +307,16 @@ window.__test = {
       name: e.name, type: e.dataset.type, hidden: e.type === 'hidden', tag: e.tagName.toLowerCase(),
       options: e.tagName === 'SELECT' ? Array.from(e.options).map(o => [Number(o.value), o.textContent]) : null,
       min: e.getAttribute('min'), max: e.getAttribute('max'),
+      scale: e.dataset.scale ? Number(e.dataset.scale) : 1,
+      // A drop-down's chosen name as wide as the font draws it, and the room
+      // the drop-down has for it (its width less padding and arrow).
+      choiceWidth: e.tagName === 'SELECT' ? (() => {
+        const c = document.createElement('canvas').getContext('2d');
+        const style = getComputedStyle(e);
+        c.font = style.font;
+        return Math.max(...Array.from(e.options).map(o => c.measureText(o.textContent).width));
+      })() : null,
+      room: e.tagName === 'SELECT' ? e.clientWidth - 28 : null,
       unit: e.closest('label') && e.closest('label').querySelector('.unit')
         ? e.closest('label').querySelector('.unit').textContent : null,
       title: e.closest('label') ? e.closest('label').title : null,
@@ -319,11 +329,14 @@ window.__test = {
       let value = e.value;
       if (e.type === 'checkbox') value = e.checked ? 'true' : 'false';
       else if (e.type === 'color') value = e.value + Number(e.dataset.alpha).toString(16).padStart(2, '0');
+      // A time in ms or s as the store keeps it, in µs.
+      else if (e.dataset.scale && value !== '') value = String(Math.round(Number(value) * Number(e.dataset.scale)));
       return e.name + ' ' + e.dataset.type + (value === '' ? '' : ' ' + value);
     });
   },
   line(i) { return this.card(i).element.querySelector('.command .line').textContent; },
   copyable(i) { return !this.card(i).element.querySelector('.command .copy').disabled; },
+  copyText(i) { return this.card(i).element.querySelector('.command .copy').textContent; },
   status(i) { return this.card(i).element.querySelector('.status').textContent; },
   copyButton(i) {
     const r = this.card(i).element.querySelector('.command .copy').getBoundingClientRect();
@@ -451,12 +464,24 @@ def check_described_controls(tools, names, settings):
                 if control["tag"] != "select" or control["options"] != key["choices"]:
                     raise Failure(f"{where}: choices {key['choices']} shown as {control['tag']} {control['options']}")
                 seen["select"] += 1
+            if control["choiceWidth"] is not None and control["choiceWidth"] > control["room"]:
+                raise Failure(f"{where}: a choice {control['choiceWidth']:.0f} px wide is cut off in "
+                              f"{control['room']} px")
+            # A time in µs shows in ms or s, its bounds with it.
+            unit = key.get("unit")
+            if unit == "µs":
+                unit = {1000: "ms", 1000000: "s"}.get(control["scale"])
+                seen["time"] = seen.get("time", 0) + 1
+            elif control["scale"] != 1:
+                raise Failure(f"{where}: scaled by {control['scale']}, but no time in µs")
             low, high = bounds(key["range"])
-            if (control["min"], control["max"]) != (low, high):
-                raise Failure(f"{where}: range {key['range']!r}, but min {control['min']!r} and max {control['max']!r}")
+            shown = tuple(None if v is None else float(v) * control["scale"] for v in (control["min"], control["max"]))
+            if shown != tuple(None if v is None else float(v) for v in (low, high)):
+                raise Failure(f"{where}: range {key['range']!r}, but min {control['min']!r} and max {control['max']!r}"
+                              f" in units of {control['scale']}")
             seen["range"] += low is not None or high is not None
-            if control["unit"] != key.get("unit"):
-                raise Failure(f"{where}: unit {key.get('unit')!r}, shown {control['unit']!r}")
+            if control["unit"] != unit:
+                raise Failure(f"{where}: unit {unit!r}, shown {control['unit']!r}")
             label = f"{key['label']} {control['name']}" if "label" in key else control["name"]
             if control["label"] != label or not control["title"].startswith(key.get("meaning", "")):
                 raise Failure(f"{where}: labelled {control['label']!r} with the tooltip {control['title']!r}, "
@@ -464,7 +489,7 @@ def check_described_controls(tools, names, settings):
         line = tools.evaluate(f"__test.line({index})")
         if line != f"umbra settings {shlex.quote(name)} --reset":
             raise Failure(f"{name}: the card shows its defaults, but its line is {line!r}")
-    if not all(seen.values()):
+    if not all(seen.values()) or "time" not in seen:
         raise Failure(f"no card has each kind of described control: {seen}")
     print(f"  controls as described: {seen['select']} drop-downs, {seen['range']} ranges, "
           f"{seen['hidden']} keys hidden")
@@ -497,6 +522,13 @@ def numeric_change(control, current):
     """A value in the control's range other than `current`, typed as a
     person might (a double with a trailing zero), and the value the page
     should then show."""
+    if control["type"] == "int32" and control["scale"] != 1:
+        # A time: one more of the unit shown (as `current` is stored, in µs).
+        value = int(current) + control["scale"]
+        if control["max"] is not None and value > float(control["max"]) * control["scale"]:
+            value = int(current) - control["scale"]
+        typed = value / control["scale"]
+        return (str(int(typed)) if typed == int(typed) else repr(typed)), str(value)
     if control["type"] == "int32":
         value = int(current) + 1
         if control["max"] is not None and value > int(control["max"]):
@@ -545,22 +577,28 @@ def check_bounds_and_copy(tools, names, settings):
     """A number above its max is set to the max, visibly; a control with no
     number in it leaves the line that of the settings running and not to be
     copied; the copy button copies the line."""
-    index, control = next(((i, c) for i, n in enumerate(names) for c in tools.evaluate(f"__test.described({i})")
-                           if not c["hidden"] and c["tag"] == "input" and c["max"] is not None
-                           and c["type"] == "int32"), (None, None))
-    if index is None:
-        raise Failure("no card has a whole number with a maximum")
-    name, key = names[index], control["name"]
-    tools.evaluate(f"__test.show({index})")
-    above = "99999999999"  # beyond int32 too: still set to the max
-    check_restart(tools, index, name, key, above, f"{key} int32 {control['max']}")
-    shown = dict(l.split(" ", 2)[::2] for l in tools.evaluate(f"__test.shown({index})"))
-    status = tools.evaluate(f"__test.status({index})")
-    if shown[key] != control["max"] or control["max"] not in status:
-        raise Failure(f"{name}: {key}={above} above its max {control['max']}: shows {shown[key]!r}, says {status!r}")
-    line = tools.evaluate(f"__test.line({index})")
-    if f"--set {key}={control['max']}" not in line:
-        raise Failure(f"{name}: after {key} was set to its max the line is {line!r}")
+    # A plain number and a time in ms or s, each typed above its max.
+    for time in (False, True):
+        index, control = next(((i, c) for i, n in enumerate(names) for c in tools.evaluate(f"__test.described({i})")
+                               if not c["hidden"] and c["tag"] == "input" and c["max"] is not None
+                               and c["type"] == "int32" and (c["scale"] != 1) == time), (None, None))
+        if index is None:
+            raise Failure(f"no card has a whole number with a maximum{' in ms or s' if time else ''}")
+        name, key = names[index], control["name"]
+        stored_max = str(round(float(control["max"]) * control["scale"]))
+        unit = " " + control["unit"] if time else ""
+        tools.evaluate(f"__test.show({index})")
+        above = "99999999999"  # beyond int32 too: still set to the max
+        check_restart(tools, index, name, key, above, f"{key} int32 {stored_max}")
+        shown = dict(l.split(" ", 2)[::2] for l in tools.evaluate(f"__test.shown({index})"))
+        status = tools.evaluate(f"__test.status({index})")
+        said = f"{key} is at most {control['max']}{unit}: set to {control['max']}{unit}."
+        if shown[key] != stored_max or said not in status:
+            raise Failure(f"{name}: {key}={above} above its max {control['max']}: shows {shown[key]!r}, says "
+                          f"{status!r}, not {said!r}")
+        line = tools.evaluate(f"__test.line({index})")
+        if f"--set {key}={stored_max}" not in line:
+            raise Failure(f"{name}: after {key} was set to its max the line is {line!r}")
 
     tools.evaluate(f"__test.change({index}, {json.dumps(key)}, '')")
     if tools.evaluate(f"__test.copyable({index})") or tools.evaluate(f"__test.line({index})") != line:
@@ -582,6 +620,10 @@ def check_bounds_and_copy(tools, names, settings):
     clipboard = tools.evaluate("navigator.clipboard.readText()")
     if copied != line or clipboard != line:
         raise Failure(f"{name}: copied {copied!r}, the clipboard holds {clipboard!r}, the line is {line!r}")
+    # The button says it, then is the Copy button again.
+    if tools.evaluate(f"__test.copyText({index})") != "Copied":
+        raise Failure(f"{name}: the button says {tools.evaluate(f'__test.copyText({index})')!r} after copying")
+    tools.wait_for(f"__test.copyText({index}) === 'Copy'", 10, f"{name}'s button to say Copy again")
     print(f"  {name}: {key} above its max is set to it; the copy button copies {line}")
 
 

@@ -69,9 +69,14 @@
     const button = card.element.querySelector('.command .copy');
     if (!line || button.disabled) return;
     const text = line.textContent;
+    // The button itself says so for a moment, where the eye is.
     const done = (ok) => {
       if (ok) card.copied = text;
       setStatus(card, ok ? 'Copied the command.' : 'Could not copy: select the command and copy it yourself.', !ok);
+      if (!ok) return;
+      button.textContent = 'Copied';
+      clearTimeout(card.copiedTimer);
+      card.copiedTimer = setTimeout(() => { button.textContent = 'Copy'; }, 2000);
     };
     if (navigator.clipboard && window.isSecureContext) {
       navigator.clipboard.writeText(text).then(() => done(true), () => done(copyBySelection(line)));
@@ -129,16 +134,49 @@
   }
 
   // A number outside the control's min or max is set to that bound, and
-  // the page says so.
+  // the page says so (a time with its unit, which is not the stored one).
   function clamp(input, text, notes) {
     const number = Number(text);
+    const unit = input.dataset.scale ? ' ' + input.closest('label').querySelector('.unit').textContent : '';
     for (const [bound, below] of [['min', true], ['max', false]]) {
       const limit = input.getAttribute(bound);
       if (limit === null || !(below ? number < Number(limit) : number > Number(limit))) continue;
       input.value = limit;
-      notes.push(input.name + ' is ' + (below ? 'at least ' : 'at most ') + limit + ': set to ' + limit + '.');
+      notes.push(input.name + ' is ' + (below ? 'at least ' : 'at most ') + limit + unit + ': set to ' + limit +
+                 unit + '.');
       return limit;
     }
+    return text;
+  }
+
+  // A time shows in ms or s (the rule the editor keeps too): data-scale
+  // stored units make one shown, with at most data-decimals decimals. The
+  // stored value of text typed in it, converted exactly, or null.
+  function storedOf(input, text) {
+    const scale = Number(input.dataset.scale);
+    const decimals = Number(input.dataset.decimals);
+    if (decimals < 0) {
+      const number = Number(text);
+      return text !== '' && Number.isFinite(number) ? String(number * scale) : null;
+    }
+    const m = /^([-+]?)(\d*)(?:\.(\d*))?$/.exec(text);
+    if (!m || (m[2] === '' && !m[3])) return null;
+    const fraction = (m[3] || '').replace(/0+$/, '');
+    if (fraction.length > decimals) return null;
+    const value = Number(m[2] || '0') * scale + Number(fraction.padEnd(decimals, '0') || '0');
+    return String(m[1] === '-' ? -value : value);
+  }
+
+  // A stored value as its time control shows it: 400 µs as 0.4 (ms).
+  function shownOf(input, stored) {
+    const scale = Number(input.dataset.scale);
+    const decimals = Number(input.dataset.decimals);
+    if (decimals < 0) return String(Number(stored) / scale);
+    const value = Number(stored);
+    const magnitude = Math.abs(value);
+    const rest = magnitude % scale;
+    let text = (value < 0 ? '-' : '') + String((magnitude - rest) / scale);
+    if (rest) text += '.' + String(rest).padStart(decimals, '0').replace(/0+$/, '');
     return text;
   }
 
@@ -159,6 +197,12 @@
       let value;
       if (input.type === 'hidden') {
         value = input.value;  // kept as the module saved it
+      } else if (type === 'int32' && input.dataset.scale) {
+        const unit = input.closest('label').querySelector('.unit').textContent;
+        if (storedOf(input, text) === null) return bad('a time in ' + unit + ' is needed, to the µs');
+        text = clamp(input, text, notes);
+        value = storedOf(input, text);
+        if (Number(value) < INT32_MIN || Number(value) > INT32_MAX) return bad('a shorter time is needed');
       } else if (type === 'int32') {
         if (!/^[-+]?\d+$/.test(text)) return bad('a whole number is needed');
         text = clamp(input, text, notes);
@@ -200,7 +244,9 @@
     inputs.forEach((input, i) => {
       if (input.type !== 'number' || i >= lines.length) return;
       const words = lines[i].split(' ');
-      if (words[0] === input.name && words.length === 3 && input.value !== words[2]) input.value = words[2];
+      if (words[0] !== input.name || words.length !== 3) return;
+      const shown = input.dataset.scale ? shownOf(input, words[2]) : words[2];
+      if (input.value !== shown) input.value = shown;
     });
   }
 
