@@ -6,6 +6,7 @@
 
 #include "base/HostError.h"
 #include "commands/Command.h"
+#include "live/drivers/LiveDrivers.h"
 #include "plugin/ModuleLookup.h"
 #include "saver/Locker.h"
 #include "saver/SaverClient.h"
@@ -58,11 +59,10 @@ int show_saver_settings() {
 }
 
 int run_saver() {
+  // One line for a session that cannot serve the saver, before anything.
+  choose_live_driver(LiveNeed::kSaverSession);
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const char* x = std::getenv("DISPLAY");
   const bool onWayland = wayland != nullptr && *wayland != '\0';
-  if (onWayland && (x == nullptr || *x == '\0'))
-    throw failure("Wayland sessions are not served yet: umbra saver needs an X11 session (DISPLAY is not set)");
   if (onWayland)
     std::fprintf(stderr, "umbra: a Wayland session: only input to X11 programs is seen, the saver may start while "
                  "you type elsewhere\n");
@@ -122,6 +122,6 @@ extern const CommandInfo kSaverCommand{
     "       umbra saver --status | --activate | --deactivate | --cycle | --lock | --exit",
     // Its status lines and replies are its product; the modules it shows run
     // in processes of their own.
-    false, make_command<SaverCommand>, true};
+    false, make_command<SaverCommand>, true, /*live=*/true};
 
 }  // namespace umbra

@@ -15,6 +15,7 @@
 #include "live/LiveDisplay.h"
 #include "live/Monitor.h"
 #include "live/MonitorDesk.h"
+#include "live/SaverSession.h"
 
 namespace umbra {
 
@@ -35,6 +36,7 @@ enum class LiveNeed : unsigned {
   kMonitors = 8,       // the monitor list (monitors)
   kDisplay = 16,       // a display at all: the settings editor, which GTK shows itself
   kOutputCover = 32,   // a cover of one's own over a monitor (run --output: a full-screen run's module on Wayland)
+  kSaverSession = 64,  // the screen saver service's session (saver)
 };
 constexpr unsigned operator|(LiveNeed a, LiveNeed b) { return static_cast<unsigned>(a) | static_cast<unsigned>(b); }
 constexpr unsigned operator|(unsigned a, LiveNeed b) { return a | static_cast<unsigned>(b); }
@@ -74,6 +76,10 @@ class LiveBackend {
   // (`why` then says why, in words that can begin a line), or `stop`,
   // asked between bands of rows, said true.
   virtual std::optional<Canvas> CaptureDesktop(std::string* why, const std::function<bool()>& stop) = 0;
+  // The screen saver service's own link to the session. `onGone` runs (and
+  // must end the program) when the session's server goes away. Throws a
+  // HostError (status 1) in one line when the session cannot serve a saver.
+  virtual std::unique_ptr<SaverSession> OpenSaverSession(std::function<void()> onGone) = 0;
 };
 
 }  // namespace umbra

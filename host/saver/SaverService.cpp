@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/HostError.h"
+#include "live/drivers/LiveDrivers.h"
 #include "plugin/ModuleLookup.h"
 
 namespace umbra {
@@ -33,7 +34,7 @@ void remove_source(guint* source) {
 // events Xlib has read already while it waited for a reply.
 struct XSource {
   GSource base;
-  XSession* x;
+  SaverSession* x;
   gpointer tag;
 };
 
@@ -55,7 +56,7 @@ gboolean x_dispatch(GSource* source, GSourceFunc callback, gpointer data) {
 
 GSourceFuncs kXSourceFuncs = {x_prepare, x_check, x_dispatch, nullptr, nullptr, nullptr};
 
-guint add_x_source(XSession* x, GUnixFDSourceFunc handler, gpointer data) {
+guint add_x_source(SaverSession* x, GUnixFDSourceFunc handler, gpointer data) {
   GSource* source = g_source_new(&kXSourceFuncs, sizeof(XSource));
   auto* s = reinterpret_cast<XSource*>(source);
   s->x = x;
@@ -69,7 +70,7 @@ guint add_x_source(XSession* x, GUnixFDSourceFunc handler, gpointer data) {
 }  // namespace
 
 SaverService::SaverService(std::filesystem::path configDir) : fConfigDir(std::move(configDir)) {
-  fX = std::make_unique<XSession>([this] {
+  fX = open_live_backend(LiveNeed::kSaverSession)->OpenSaverSession([this] {
     // The session is over: the modules' process goes the clean way too.
     if (fChild && fChild->Running()) ::kill(fChild->pid(), SIGTERM);
     for (const auto& p : fStopping)
@@ -540,7 +541,7 @@ std::string SaverService::Showing() const {
 gboolean SaverService::OnXEvents(gint, GIOCondition condition, gpointer self) {
   auto* s = static_cast<SaverService*>(self);
   // A broken connection: Xlib's handler ends the program from here.
-  const XSession::Events events = s->fX->TakeEvents();
+  const SaverSession::Events events = s->fX->TakeEvents();
   if ((condition & (G_IO_HUP | G_IO_ERR)) != 0) s->fX->IdleMillis();
   if (events.windows) s->LockerShown();
   // Heard by the saver itself, not only by the full-screen run: a run that

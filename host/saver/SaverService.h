@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "live/SaverSession.h"
 #include "saver/Locker.h"
 #include "saver/ModuleProcess.h"
 #include "saver/SaverBus.h"
-#include "saver/XSession.h"
 #include "settings/SaverSettings.h"
 
 namespace umbra {
@@ -86,7 +86,7 @@ class SaverService final : public SaverControl {
   SaverSettings fSettings;
   std::string fSettingsText;  // what was last read, so a rewrite that changes nothing is quiet
   std::vector<std::string> fSettingsProblems;  // what was last said of the file
-  std::unique_ptr<XSession> fX;
+  std::unique_ptr<SaverSession> fX;
   std::unique_ptr<SaverBus> fBus;
   GMainLoop* fLoop = nullptr;
   GFileMonitor* fMonitor = nullptr;

@@ -48,6 +48,8 @@ TEST_F(LiveBackendTest, TheSessionOrTheForcedBackendIsUsedAndWhatIsMissingIsName
        "instead, use `umbra render MODULE -o FILE`"},
       {"Wayland only", {"run", "Probe", "--window-id", "0x1"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", wayland}}, 1,
        "(--window-id is not for Wayland sessions, $DISPLAY is not set)"},
+      {"the saver, Wayland only", {"saver"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", wayland}}, 1,
+       "(Wayland sessions are not served yet for the screen saver, $DISPLAY is not set)"},
       {"forced wayland, not served", {"run", "Probe", "--window-id", "0x1", "--backend", "wayland"},
        {{"DISPLAY", x}, {"WAYLAND_DISPLAY", wayland}}, 1,
        "(backend wayland: --window-id is not for Wayland sessions)"},

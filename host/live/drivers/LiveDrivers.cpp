@@ -31,6 +31,8 @@ const char* need_text(LiveNeed need) {
       return "a display";
     case LiveNeed::kOutputCover:
       return "--output";
+    case LiveNeed::kSaverSession:
+      return "the screen saver";
   }
   return "this";
 }
@@ -58,7 +60,8 @@ const std::vector<LiveDriver>& live_drivers() {
   static const std::vector<LiveDriver> drivers = {
       {"wayland", "Wayland", kWaylandServes, probe_wayland, open_wayland_backend},
       {"x11", "X11",
-       LiveNeed::kWindow | LiveNeed::kForeignWindow | LiveNeed::kDesk | LiveNeed::kMonitors | LiveNeed::kDisplay,
+       LiveNeed::kWindow | LiveNeed::kForeignWindow | LiveNeed::kDesk | LiveNeed::kMonitors | LiveNeed::kDisplay |
+           LiveNeed::kSaverSession,
        probe_x11, open_x11_backend},
   };
   return drivers;

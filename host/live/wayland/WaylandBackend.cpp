@@ -44,6 +44,9 @@ class WaylandBackend final : public LiveBackend {
     }
     return desktop;
   }
+  std::unique_ptr<SaverSession> OpenSaverSession(std::function<void()>) override {
+    throw failure("the screen saver is not served on Wayland yet");
+  }
 
  private:
   // Made when first asked for: a module's process covering its output

@@ -4,6 +4,7 @@
 #include <X11/Xproto.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "base/HostError.h"
 
@@ -14,6 +15,7 @@
 #include "live/x11/XErrorTrap.h"
 #include "live/x11/XMonitorDesk.h"
 #include "live/x11/XMonitors.h"
+#include "live/x11/XSession.h"
 
 namespace umbra {
 
@@ -72,6 +74,9 @@ class X11Backend final : public LiveBackend {
   }
   std::optional<Canvas> CaptureDesktop(std::string* why, const std::function<bool()>& stop) override {
     return capture_desktop(why, stop);
+  }
+  std::unique_ptr<SaverSession> OpenSaverSession(std::function<void()> onGone) override {
+    return std::make_unique<XSession>(std::move(onGone));
   }
 };
 

@@ -1,4 +1,4 @@
-#include "saver/XSession.h"
+#include "live/x11/XSession.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,9 +24,6 @@ int on_io_error(Display*) {
   if (gOnGone) (*gOnGone)();
   std::_Exit(0);
 }
-
-// The same slack as a full-screen run's.
-constexpr int kPointerSlack = 5;
 
 // Held by the display's one saver; the server lets go of it when that
 // saver's connection ends, however it ends.
@@ -91,7 +88,7 @@ void XSession::TakeSelection(const char* name) {
 
 int XSession::fd() const { return ConnectionNumber(fDisplay); }
 
-bool XSession::Queued() const { return XEventsQueued(fDisplay, QueuedAlready) > 0; }
+bool XSession::Queued() { return XEventsQueued(fDisplay, QueuedAlready) > 0; }
 
 int64_t XSession::IdleMillis() {
   XScreenSaverInfo info{};
@@ -115,7 +112,11 @@ void XSession::WatchInput(bool on) {
     Window rootReturn, child;
     int wx, wy;
     unsigned state;
-    fHavePointer = XQueryPointer(fDisplay, root, &rootReturn, &child, &fPointerX, &fPointerY, &wx, &wy, &state);
+    int x = 0, y = 0;
+    if (XQueryPointer(fDisplay, root, &rootReturn, &child, &x, &y, &wx, &wy, &state))
+      fSlack.Start(x, y);
+    else
+      fSlack.Forget();
   }
   XFlush(fDisplay);
 }
@@ -192,7 +193,11 @@ void XSession::ShowCover() {
   Window rootReturn, child;
   int wx, wy;
   unsigned mask;
-  fHavePointer = XQueryPointer(fDisplay, root, &rootReturn, &child, &fPointerX, &fPointerY, &wx, &wy, &mask);
+  int x = 0, y = 0;
+  if (XQueryPointer(fDisplay, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask))
+    fSlack.Start(x, y);
+  else
+    fSlack.Forget();
   XFlush(fDisplay);
 }
 
@@ -209,13 +214,7 @@ XSession::Events XSession::TakeEvents() {
   Events events;
   bool moved = false;
   auto motion = [&](int x, int y) {
-    if (!fHavePointer) {
-      fHavePointer = true;
-      fPointerX = x;
-      fPointerY = y;
-    }
-    const int dx = x - fPointerX, dy = y - fPointerY;
-    if (dx * dx + dy * dy > kPointerSlack * kPointerSlack) events.input = true;
+    if (fSlack.Beyond(x, y)) events.input = true;
   };
   while (XPending(fDisplay) > 0) {
     XEvent e;

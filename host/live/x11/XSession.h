@@ -9,11 +9,14 @@
 #include <functional>
 #include <string>
 
+#include "live/PointerSlack.h"
+#include "live/SaverSession.h"
+
 struct _XDisplay;
 
 namespace umbra {
 
-class XSession {
+class XSession final : public SaverSession {
  public:
   // Opens $DISPLAY and takes the display's saver selection (one saver a
   // display, whatever session bus each is on). Throws a HostError when
@@ -21,49 +24,42 @@ class XSession {
   // holds the selection. `onGone` runs (and must end the program) when the
   // connection to the server breaks.
   explicit XSession(std::function<void()> onGone);
-  ~XSession();
+  ~XSession() override;
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
   // The connection's file descriptor, readable when events come.
-  int fd() const;
+  int fd() const override;
   // Events read already (while a reply was awaited) and not yet taken: the
   // descriptor says nothing of those.
-  bool Queued() const;
+  bool Queued() override;
   // Milliseconds since the last input of any device.
-  int64_t IdleMillis();
+  int64_t IdleMillis() override;
 
   // Input heard from now on even while another client (the full-screen
   // run) holds the keyboard and the pointer; the pointer's place now is
   // where a move is measured from. Off while the saver waits: it has no
   // need to wake at every move then.
-  void WatchInput(bool on);
+  void WatchInput(bool on) override;
   // The windows mapped and unmapped at the top of the screen, told from
   // now on (while a locker starts).
-  void WatchWindows(bool on);
+  void WatchWindows(bool on) override;
 
   // The black cover: mapped above everything, holding keyboard and pointer.
-  void ShowCover();
-  void HideCover();
-  bool CoverShown() const { return fCover != 0; }
+  void ShowCover() override;
+  void HideCover() override;
+  bool CoverShown() const override { return fCover != 0; }
 
-  struct Events {
-    // A key, a button, the pointer moved more than a few pixels (while
-    // watched, or on the cover).
-    bool input = false;
-    // A window was mapped, unmapped or went (while watched).
-    bool windows = false;
-  };
   // Reads the events that came.
-  Events TakeEvents();
+  Events TakeEvents() override;
 
   // A window of another program, not a full-screen run's, viewable above
   // the cover and over most of the screen: a locker's. 0 for none.
-  unsigned long WindowOverCover();
+  unsigned long WindowOverCover() override;
 
-  bool HasDpms() const { return fDpms; }
-  void MonitorsOff();
-  void MonitorsOn();
+  bool HasDpms() const override { return fDpms; }
+  void MonitorsOff() override;
+  void MonitorsOn() override;
 
  private:
   // Takes the selection, or throws naming the display.
@@ -77,8 +73,7 @@ class XSession {
   bool fDpms = false;
   bool fMonitorsOff = false;
   bool fDpmsWasEnabled = true;
-  bool fHavePointer = false;
-  int fPointerX = 0, fPointerY = 0;
+  PointerSlack fSlack;
 };
 
 }  // namespace umbra

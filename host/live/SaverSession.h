@@ -1,0 +1,59 @@
+// What the screen saver service needs of the session it serves: the idle
+// time, input heard whoever holds the keyboard and the pointer, a black
+// cover over every monitor, the windows that come over it (a locker's),
+// and the monitors' power. One implementation a kind of session, from the
+// driver table (LiveBackend::OpenSaverSession); nothing of the saver names
+// which.
+#pragma once
+
+#include <cstdint>
+
+namespace umbra {
+
+class SaverSession {
+ public:
+  virtual ~SaverSession() = default;
+
+  // The connection's file descriptor, readable when events come.
+  virtual int fd() const = 0;
+  // Events read already (while a reply was awaited) and not yet taken: the
+  // descriptor says nothing of those.
+  virtual bool Queued() = 0;
+  // Milliseconds since the last input of any device.
+  virtual int64_t IdleMillis() = 0;
+
+  // Input heard from now on even while another client (the full-screen
+  // run) holds the keyboard and the pointer; the pointer's place now is
+  // where a move is measured from. Off while the saver waits: it has no
+  // need to wake at every move then.
+  virtual void WatchInput(bool on) = 0;
+  // The windows mapped and unmapped at the top of the screen, told from
+  // now on (while a locker starts).
+  virtual void WatchWindows(bool on) = 0;
+
+  // The black cover: above everything, holding keyboard and pointer.
+  virtual void ShowCover() = 0;
+  virtual void HideCover() = 0;
+  virtual bool CoverShown() const = 0;
+
+  struct Events {
+    // A key, a button, the pointer moved beyond the slack (while watched,
+    // or on the cover).
+    bool input = false;
+    // A window was mapped, unmapped or went (while watched).
+    bool windows = false;
+  };
+  // Reads the events that came.
+  virtual Events TakeEvents() = 0;
+
+  // A window of another program, not a full-screen run's, viewable above
+  // the cover and over most of the screen: a locker's. 0 for none.
+  virtual unsigned long WindowOverCover() = 0;
+
+  // The monitors' power, where the session can switch it.
+  virtual bool HasDpms() const = 0;
+  virtual void MonitorsOff() = 0;
+  virtual void MonitorsOn() = 0;
+};
+
+}  // namespace umbra
