@@ -108,16 +108,7 @@ void XSession::WatchInput(bool on) {
   }
   XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
   XISelectEvents(fDisplay, root, &mask, 1);
-  if (on) {
-    Window rootReturn, child;
-    int wx, wy;
-    unsigned state;
-    int x = 0, y = 0;
-    if (XQueryPointer(fDisplay, root, &rootReturn, &child, &x, &y, &wx, &wy, &state))
-      fSlack.Start(x, y);
-    else
-      fSlack.Forget();
-  }
+  if (on) SlackFromHere();
   XFlush(fDisplay);
 }
 
@@ -190,15 +181,18 @@ void XSession::ShowCover() {
   XGrabKeyboard(fDisplay, fCover, True, GrabModeAsync, GrabModeAsync, CurrentTime);
   XGrabPointer(fDisplay, fCover, True, ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
                CurrentTime);
+  SlackFromHere();
+  XFlush(fDisplay);
+}
+
+void XSession::SlackFromHere() {
   Window rootReturn, child;
-  int wx, wy;
+  int x = 0, y = 0, wx, wy;
   unsigned mask;
-  int x = 0, y = 0;
-  if (XQueryPointer(fDisplay, root, &rootReturn, &child, &x, &y, &wx, &wy, &mask))
+  if (XQueryPointer(fDisplay, DefaultRootWindow(fDisplay), &rootReturn, &child, &x, &y, &wx, &wy, &mask))
     fSlack.Start(x, y);
   else
     fSlack.Forget();
-  XFlush(fDisplay);
 }
 
 void XSession::HideCover() {

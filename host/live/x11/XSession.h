@@ -64,6 +64,8 @@ class XSession final : public SaverSession {
  private:
   // Takes the selection, or throws naming the display.
   void TakeSelection(const char* name);
+  // A move of the pointer is measured from where it is now.
+  void SlackFromHere();
 
   _XDisplay* fDisplay = nullptr;
   unsigned long fOwner = 0;  // the unmapped window that owns the selection
