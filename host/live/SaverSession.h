@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace umbra {
 
@@ -36,12 +37,28 @@ class SaverSession {
   virtual void HideCover() = 0;
   virtual bool CoverShown() const = 0;
 
+  // The hand-over to a locker, in this order: the cover raised and given
+  // the keyboard focus (so that keys typed from then on reach nothing
+  // below it), the cover's grabs let go for the locker to take; taken
+  // again when no locker will. The focus goes back where it was with the
+  // cover.
+  virtual void FocusCover() = 0;
+  virtual void ReleaseGrabs() = 0;
+  virtual void TakeGrabs() = 0;
+  // Whether another client holds the keyboard now: a grab tried (and at
+  // once let go). Meaningful only while the cover holds none.
+  virtual bool KeyboardHeldElsewhere() = 0;
+  // One line in the middle of the cover, kept until it goes; empty for none.
+  virtual void ShowMessage(const std::string& text) = 0;
+
   struct Events {
     // A key, a button, the pointer moved beyond the slack (while watched,
     // or on the cover).
     bool input = false;
     // A window was mapped, unmapped or went (while watched).
     bool windows = false;
+    // Another client took the keyboard from the cover's focus.
+    bool keyboardTaken = false;
   };
   // Reads the events that came.
   virtual Events TakeEvents() = 0;

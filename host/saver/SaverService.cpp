@@ -86,7 +86,8 @@ SaverService::SaverService(std::filesystem::path configDir) : fConfigDir(std::mo
 }
 
 SaverService::~SaverService() {
-  for (guint* s : {&fWake, &fWatch, &fBlankTimer, &fLockTimer, &fCycleTimer, &fLockerLate}) remove_source(s);
+  for (guint* s : {&fWake, &fWatch, &fBlankTimer, &fLockTimer, &fCycleTimer, &fLockerLate, &fHandOverLate, &fProbe})
+    remove_source(s);
   for (guint s : fSources) g_source_remove(s);
   // A locker goes on without the saver: the screen stays locked.
   if (fLocker && fLocker->Running()) fLocker->Leave();
@@ -270,8 +271,21 @@ void SaverService::Activate() {
   fWatch = g_timeout_add_seconds(1, OnWatch, this);
 }
 
+void SaverService::ActivateCover() {
+  if (fActive) return;
+  remove_source(&fWake);
+  fActive = true;
+  fActiveSince = g_get_monotonic_time();
+  std::printf("active\n");
+  std::fflush(stdout);
+  fBus->EmitActiveChanged(true);
+  fX->WatchInput(true);
+  ShowBlack();
+}
+
 void SaverService::Deactivate() {
   if (!fActive) return;
+  EndLock();
   for (guint* s : {&fWatch, &fBlankTimer, &fLockTimer, &fCycleTimer}) remove_source(s);
   if (fChild) {
     fChild->Stop(3000, kLetGoMillis);
@@ -356,10 +370,12 @@ void SaverService::OnModuleEnd(const ModuleProcess::Ending& ending) {
   }
   if (!fChild || fChild->Running()) return;
   const std::unique_ptr<ModuleProcess> ended = std::move(fChild);
-  // While a locker starts the cover stays, and nothing takes the modules'
-  // place: a new run would take the keyboard from the locker.
-  if (fLockStarting) {
+  // While locking the cover stays, and nothing takes the modules' place:
+  // a new run would take the keyboard from the locker. A run that ended
+  // before it let go holds nothing any more.
+  if (fLock != LockStage::None) {
     fX->ShowCover();
+    if (fLock == LockStage::Handing) StartLocker();
     return;
   }
   const std::string module = !fChildModule.empty() ? fChildModule
@@ -389,7 +405,7 @@ void SaverService::OnModuleEnd(const ModuleProcess::Ending& ending) {
 }
 
 void SaverService::Watch() {
-  if (!fChild || !fChild->Running() || fLockStarting) return;
+  if (!fChild || !fChild->Running() || fLock != LockStage::None) return;
   const gint64 now = g_get_monotonic_time();
   const bool drawn = fChild->lastBeat() != 0;
   const gint64 since = drawn ? fChild->lastBeat() : fChild->started();
@@ -427,7 +443,7 @@ gboolean SaverService::OnBlank(gpointer self) {
 gboolean SaverService::OnLockDue(gpointer self) {
   auto* s = static_cast<SaverService*>(self);
   s->fLockTimer = 0;
-  s->RunLockCommand();
+  s->BeginLock();
   return G_SOURCE_REMOVE;
 }
 
@@ -439,7 +455,7 @@ gboolean SaverService::OnCycleDue(gpointer self) {
 }
 
 void SaverService::Cycle() {
-  if (!fActive || fLockStarting) return;
+  if (!fActive || fLock != LockStage::None) return;
   // The black cover hides the desktop while one module gives way to the next.
   fX->ShowCover();
   if (fChild) {
@@ -450,64 +466,174 @@ void SaverService::Cycle() {
   StartModules();
 }
 
-void SaverService::RunLockCommand() {
-  // One locker at a time: it is starting or has the screen already.
-  if (fLocker) return;
+void SaverService::BeginLock() {
+  // One lock at a time: starting, or the screen held already.
+  if (Locking()) return;
+  // As the desktops' own savers do: the cover first, then the lock.
+  if (!fActive) ActivateCover();
+  if (fLock == LockStage::GaveUp) fX->ShowMessage("");
+  fLock = LockStage::Handing;
+  for (guint* s : {&fCycleTimer, &fLockTimer}) remove_source(s);
+  fX->WatchWindows(true);
+  // Keys typed from now on reach the cover, not the desktop below.
+  fX->FocusCover();
+  if (fChild && fChild->Running() && !fChild->LetGo()) {
+    fHandOverLate = millis_timer(kHandOverMillis, OnHandOverLate, this);
+    fChild->AskToLetGo([this] {
+      if (fLock == LockStage::Handing) StartLocker();
+    });
+    return;
+  }
+  StartLocker();
+}
+
+gboolean SaverService::OnHandOverLate(gpointer self) {
+  auto* s = static_cast<SaverService*>(self);
+  s->fHandOverLate = 0;
+  // A run that cannot let go is ended; its end starts the locker.
+  if (s->fLock != LockStage::Handing) return G_SOURCE_REMOVE;
+  if (s->fChild) s->fChild->Kill();
+  else s->StartLocker();
+  return G_SOURCE_REMOVE;
+}
+
+void SaverService::StartLocker() {
+  remove_source(&fHandOverLate);
+  fLock = LockStage::Starting;
+  // Nothing held any more: the locker's grab succeeds at its first try.
+  fX->ReleaseGrabs();
   const std::string command = fSettings.lockCommand;
   try {
     fLocker = std::make_unique<Locker>(command, [this](const ModuleProcess::Ending& e) { OnLockerEnd(e); });
   } catch (const HostError& e) {
-    Report(std::string(e.what()) + "; the screen is not locked");
+    LockerFailed(e.what());
     return;
   }
+  fLockerName = fLocker->name();
+  fLockerPid = fLocker->pid();
   std::printf("lock_command started: %s\n", command.c_str());
   std::fflush(stdout);
-  if (!fActive) return;
-  // Until the locker shows itself, input does not take the cover away: the
-  // desktop must not show, unlocked, in between.
-  fLockStarting = true;
-  fX->WatchWindows(true);
-  fX->ShowCover();
-  remove_source(&fCycleTimer);
+  remove_source(&fLockerLate);
   fLockerLate = millis_timer(kLockerShowMillis, OnLockerLate, this);
-  // Shown already (a locker of the session that was there before).
-  LockerShown();
+  if (fProbe == 0) fProbe = g_timeout_add(250, OnProbe, this);
+  // A locker of the session's that was there already.
+  CheckTakeOver();
 }
 
-void SaverService::LockerShown() {
-  if (!fLockStarting || fX->WindowOverCover() == 0) return;
-  // The locker has the screen: the saver goes back to waiting under it.
-  fLockStarting = false;
+void SaverService::CheckTakeOver() {
+  if (fLock == LockStage::Held && !fLocker && fX->WindowOverCover() == 0) {
+    // A locker that forked: its window has gone, the screen is unlocked.
+    Deactivate();
+    return;
+  }
+  // Probed only once a window is over the cover, and let go at once.
+  if (fLock != LockStage::Starting || fX->WindowOverCover() == 0 || !fX->KeyboardHeldElsewhere()) return;
+  fLock = LockStage::Held;
   remove_source(&fLockerLate);
-  fX->WatchWindows(false);
-  Deactivate();
+  remove_source(&fProbe);
+  // Only now the modules stop, under the locker.
+  if (fChild) {
+    fChild->Stop();
+    fStopping.push_back(std::move(fChild));
+  }
+  fBlack = true;
+  std::printf("locked\n");
+  std::fflush(stdout);
+}
+
+gboolean SaverService::OnProbe(gpointer self) {
+  auto* s = static_cast<SaverService*>(self);
+  if (s->fLock != LockStage::Starting) {
+    s->fProbe = 0;
+    return G_SOURCE_REMOVE;
+  }
+  s->CheckTakeOver();
+  return G_SOURCE_CONTINUE;
 }
 
 gboolean SaverService::OnLockerLate(gpointer self) {
   auto* s = static_cast<SaverService*>(self);
   s->fLockerLate = 0;
+  if (s->fLock != LockStage::Starting) return G_SOURCE_REMOVE;
+  const std::string why = "lock_command \"" + s->fSettings.lockCommand + "\" neither showed itself nor ended within " +
+                          std::to_string(kLockerShowMillis / 1000) + " s; it was ended and counted as failed";
   if (s->fLocker && s->fLocker->Running()) {
-    s->Report("lock_command \"" + s->fSettings.lockCommand + "\" neither showed itself nor ended within " +
-              std::to_string(kLockerShowMillis / 1000) + " s; it was ended and counted as failed");
+    // Its end counts it.
+    s->Report(why);
     s->fLocker->End();
+  } else {
+    // It returned at once, and nothing took the screen since.
+    s->LockerFailed(why);
   }
   return G_SOURCE_REMOVE;
 }
 
 void SaverService::OnLockerEnd(const ModuleProcess::Ending& ending) {
   const std::unique_ptr<Locker> ended = std::move(fLocker);
-  if (!ending.requested && (ending.signaled || ending.code != 0))
-    Report("lock_command \"" + fSettings.lockCommand + "\" " + ending.Text() + "; the screen may not be locked");
-  if (!fLockStarting) return;
-  fLockStarting = false;
+  const bool clean = !ending.signaled && ending.code == 0;
+  if ((fLock == LockStage::Starting || fLock == LockStage::Held) && clean && !ending.requested &&
+      g_get_monotonic_time() - ended->started() < kAtOnceMicros) {
+    // A locker that forks (before or after it took the screen), or hands
+    // over to the session's own: what takes the screen is recognised the
+    // same way, until the deadline, and its window's end is the unlock.
+    fLockerPid = 0;
+    const std::string program = ended->name();
+    if (program != "loginctl" && program != "dm-tool") Report("the locker returned at once; if it forks, tell it not to");
+    CheckTakeOver();
+    return;
+  }
+  if (fLock == LockStage::Starting || fLock == LockStage::Held) {
+    if (clean && !ending.requested) {
+      // Unlocked: back to waiting, and the idle time counts from now.
+      Deactivate();
+      return;
+    }
+    LockerFailed("lock_command \"" + fSettings.lockCommand + "\" " + ending.Text());
+  }
+}
+
+void SaverService::LockerFailed(const std::string& why) {
+  if (fLock != LockStage::Starting && fLock != LockStage::Held) return;
+  const gint64 now = g_get_monotonic_time();
+  std::erase_if(fLockerFailures, [now](gint64 at) { return now - at > kFailureWindowMicros; });
+  fLockerFailures.push_back(now);
   remove_source(&fLockerLate);
+  if (fLockerFailures.size() < kLockerAttempts) {
+    Report(why + "; it is started again");
+    // The cover stays meanwhile, holding nothing, as for the first start.
+    fX->FocusCover();
+    StartLocker();
+    return;
+  }
+  Report(why);
+  fLock = LockStage::GaveUp;
+  remove_source(&fProbe);
+  const std::string message = "the locker failed three times: the screen is not locked";
+  Report(message);
+  fX->ShowMessage(message);
+  // Input ends the cover now, and reaches nothing below it.
+  fX->TakeGrabs();
+  // Nothing draws under the words.
+  if (fChild) {
+    fChild->Stop();
+    fStopping.push_back(std::move(fChild));
+  }
+  fBlack = true;
+}
+
+void SaverService::EndLock() {
+  for (guint* s : {&fLockerLate, &fHandOverLate, &fProbe}) remove_source(s);
+  if (fLock == LockStage::None) return;
+  fLock = LockStage::None;
   fX->WatchWindows(false);
-  Deactivate();
+  // Only a locker that is not the screen's any more ends here (one that
+  // failed); one that locks is never ended by the saver.
+  fLocker.reset();
 }
 
 void SaverService::SetActive(bool active) {
   if (active) Activate();
-  else if (!fLockStarting) Deactivate();
+  else if (!Locking()) Deactivate();
 }
 
 uint32_t SaverService::ActiveSeconds() const {
@@ -518,11 +644,11 @@ uint32_t SaverService::IdleSeconds() { return static_cast<uint32_t>(EffectiveIdl
 
 void SaverService::UserActivity() {
   fLastActivity = g_get_monotonic_time();
-  if (fActive && !fLockStarting) Deactivate();
+  if (fActive && !Locking()) Deactivate();
   else if (!fActive) Rearm();
 }
 
-void SaverService::Lock() { RunLockCommand(); }
+void SaverService::Lock() { BeginLock(); }
 
 void SaverService::Exit() {
   fQuit = true;
@@ -532,7 +658,12 @@ void SaverService::Exit() {
 
 std::string SaverService::Showing() const {
   if (!fActive) return "";
-  if (fLockStarting && fLocker) return "locking (" + fLocker->name() + ", pid " + std::to_string(fLocker->pid()) + ")";
+  if (Locking()) {
+    const std::string who = fLockerName.empty() ? std::string("the locker") : fLockerName;
+    const std::string pid = fLockerPid != 0 ? ", pid " + std::to_string(fLockerPid) : "";
+    return (fLock == LockStage::Held ? "locked (" : "locking (") + who + pid + ")";
+  }
+  if (fLock == LockStage::GaveUp) return "not locked: the locker failed";
   if (fBlack || !fChild) return "black screen";
   if (!fChildModule.empty()) return fChildModule;
   return fChild->module().empty() ? "random" : fChild->module();
@@ -543,10 +674,11 @@ gboolean SaverService::OnXEvents(gint, GIOCondition condition, gpointer self) {
   // A broken connection: Xlib's handler ends the program from here.
   const SaverSession::Events events = s->fX->TakeEvents();
   if ((condition & (G_IO_HUP | G_IO_ERR)) != 0) s->fX->IdleMillis();
-  if (events.windows) s->LockerShown();
+  if (events.windows || events.keyboardTaken) s->CheckTakeOver();
   // Heard by the saver itself, not only by the full-screen run: a run that
-  // is stopped or hung must not keep the desktop from the person.
-  if (events.input && s->fActive && !s->fLockStarting) s->Deactivate();
+  // is stopped or hung must not keep the desktop from the person. While
+  // locking, input is the locker's alone.
+  if (events.input && s->fActive && !s->Locking()) s->Deactivate();
   return G_SOURCE_CONTINUE;
 }
 

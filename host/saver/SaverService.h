@@ -48,6 +48,16 @@ class SaverService final : public SaverControl {
   static constexpr gint64 kFirstFrameMicros = 10000000;
   // A locker that neither shows itself nor ends this long is ended.
   static constexpr guint kLockerShowMillis = 10000;
+  // A locker that fails this often within kFailureWindowMicros is not
+  // started again: the saver says the screen is not locked.
+  static constexpr size_t kLockerAttempts = 3;
+  static constexpr gint64 kFailureWindowMicros = 60000000;
+  // A locker that ends with status 0 this soon, before anything took the
+  // screen, has forked (or handed over to the session's locker).
+  static constexpr gint64 kAtOnceMicros = 1000000;
+  // How long a full-screen run has to let go of the keyboard and the
+  // pointer for the locker before it is ended.
+  static constexpr guint kHandOverMillis = 1000;
   // A full-screen run told to end that has not said by then that it let go
   // of the keyboard and the pointer is ended with all its processes: the
   // desktop is back within a second of the input, whatever the run does.
@@ -63,11 +73,22 @@ class SaverService final : public SaverControl {
   // `fadeIn` at activation: the desktop fades into the modules over the
   // `fade` setting's time; a module that takes another's place comes on at once.
   void StartModules(bool fadeIn = false);
+  // Active with the black cover alone, nothing started under it (a lock
+  // asked for while waiting).
+  void ActivateCover();
   void ShowBlack();
   void OnModuleEnd(const ModuleProcess::Ending& ending);
-  void RunLockCommand();
+  // The lock: the cover raised with the keyboard focus, the run asked to
+  // let go, then the locker started with nothing held (BeginLock); the
+  // locker has the screen once a window of another client is over the
+  // cover and the keyboard is held elsewhere (CheckTakeOver).
+  bool Locking() const { return fLock == LockStage::Handing || fLock == LockStage::Starting || fLock == LockStage::Held; }
+  void BeginLock();
+  void StartLocker();
+  void CheckTakeOver();
+  void LockerFailed(const std::string& why);
+  void EndLock();
   void OnLockerEnd(const ModuleProcess::Ending& ending);
-  void LockerShown();
   void Watch();
   void Report(const std::string& line);
 
@@ -80,6 +101,8 @@ class SaverService final : public SaverControl {
   static gboolean OnLockDue(gpointer self);
   static gboolean OnCycleDue(gpointer self);
   static gboolean OnLockerLate(gpointer self);
+  static gboolean OnHandOverLate(gpointer self);
+  static gboolean OnProbe(gpointer self);
   static void OnSettingsChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer self);
 
   std::filesystem::path fConfigDir;
@@ -94,6 +117,7 @@ class SaverService final : public SaverControl {
   bool fSystemBusTried = false;
   std::vector<guint> fSources;  // for the whole run
   guint fWake = 0, fWatch = 0, fBlankTimer = 0, fLockTimer = 0, fCycleTimer = 0, fLockerLate = 0;
+  guint fHandOverLate = 0, fProbe = 0;
 
   bool fActive = false;
   gint64 fActiveSince = 0;       // monotonic µs
@@ -106,11 +130,16 @@ class SaverService final : public SaverControl {
   int fRandomFailures = 0;       // random processes that failed in a row
   bool fBlack = false;
   bool fQuit = false;
-  // One locker at a time. From its start until it has shown itself (its
-  // window over the cover) or ended, the cover stays whatever the input.
+  // One lock at a time. From its start the cover stays whatever the input,
+  // until the locker has ended with status 0 (unlocked) or has failed too
+  // often (GaveUp: the cover says so, and input ends it).
+  enum class LockStage { None, Handing, Starting, Held, GaveUp };
+  LockStage fLock = LockStage::None;
   std::unique_ptr<Locker> fLocker;
-  bool fLockStarting = false;
   int fSignal = 0;               // the signal that ended the service; 0 for none
+  std::string fLockerName;              // of the one that has the screen (it may have forked)
+  pid_t fLockerPid = 0;                 // 0 once it has forked away
+  std::vector<gint64> fLockerFailures;  // monotonic µs, the last minute's
 };
 
 }  // namespace umbra

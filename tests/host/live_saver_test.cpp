@@ -6,6 +6,7 @@
 #include <string.h>  // sigabbrev_np
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -131,6 +132,22 @@ std::vector<pid_t> children_of(pid_t parent) {
   return found;
 }
 
+// The processes named `name` (their comm; any for "") whose DISPLAY is
+// `display`: a locker that forked away from the saver, or its helpers.
+std::vector<pid_t> processes_named(const std::string& name, const std::string& display) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || std::stoi(pid) == ::getpid()) continue;
+    std::string comm = read_file(entry.path() / "comm");
+    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (!name.empty() && comm != name) continue;
+    const std::string environ = read_file(entry.path() / "environ");
+    if (environ.find(std::string("DISPLAY=") + display + '\0') != std::string::npos) found.push_back(std::stoi(pid));
+  }
+  return found;
+}
+
 // Lines of a file, read afresh.
 std::vector<std::string> file_lines(const fs::path& path) {
   std::ifstream in(path);
@@ -206,8 +223,41 @@ class LiveSaver : public LiveTest {
     return red;
   }
 
+  // The pid in "locked (NAME, pid N)" of --status; 0 until it says so.
+  pid_t LockedBy(const std::string& name) {
+    const std::string out = Client("--status").out;
+    const std::string lead = "locked (" + name + ", pid ";
+    const size_t at = out.find(lead);
+    return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + lead.size());
+  }
+
+  // Ends the service (a locker goes on without it, holding its output),
+  // then the locker and everything else on the test's display.
+  Outcome EndWithLocker(UmbraProcess& saver) {
+    saver.Signal(SIGTERM);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const std::string stat = read_file("/proc/" + std::to_string(saver.Pid()) + "/stat");
+          const size_t close = stat.rfind(')');
+          return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+        },
+        5000ms))
+        << "the service did not end on SIGTERM";
+    // With what it started (xsecurelock's helpers, in groups of their own).
+    for (pid_t pid : processes_named("", fX->Name())) ::kill(pid, SIGKILL);
+    const std::optional<Outcome> outcome = saver.Wait(5s);
+    return outcome ? *outcome : Outcome();
+  }
+
   std::unique_ptr<PrivateBus> fBus;
 };
+
+// Whether a program is on PATH.
+bool installed(const std::string& program) {
+  gchar* found = g_find_program_in_path(program.c_str());
+  g_free(found);
+  return found != nullptr;
+}
 
 TEST_F(LiveSaver, ActivatesAfterTheTimeoutAndInputEndsItThenWaitsAgain) {
   Set({"timeout=1s", "modules=Probe", "fade=0s"});
@@ -358,14 +408,18 @@ TEST_F(LiveSaver, InputBringsTheDesktopBackWithinASecondWhateverTheRunDoes) {
   EXPECT_EQ(End(*saver).status, 143);
 }
 
-TEST_F(LiveSaver, OnceALockerStartsTheCoverStaysUntilItShowsOrEnds) {
+TEST_F(LiveSaver, OnceALockerStartsTheCoverStaysUntilItUnlocks) {
   const unsigned long red = RedDesktop();
   ASSERT_NE(red, 0u);
+  // The desktop's window has the keyboard focus: no key typed while the
+  // locker starts may reach it.
+  focus_window(fX->display(), red);
   const fs::path mark = fConfig / "started", unlock = fConfig / "unlock";
   // Its window comes a second and a half after it starts.
   Set({"timeout=1h", "modules=Probe", "fade=0s", "lock_after=1s",
-       "lock_command=" + FakeLocker("--show-after 1500 --mark " + mark.string() + " --until " + unlock.string())});
+       "lock_command=" + FakeLocker("--show-after 1500 --grab --mark " + mark.string() + " --until " + unlock.string())});
   auto saver = Start();
+  BusClient client(fBus->address());
   EXPECT_EQ(Client("--activate").status, 0);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(mark); }, 4000ms)) << saver->Out();
   std::this_thread::sleep_for(30ms);
@@ -382,7 +436,24 @@ TEST_F(LiveSaver, OnceALockerStartsTheCoverStaysUntilItShowsOrEnds) {
   }
   EXPECT_EQ(mostRed, 0) << "the desktop showed while the locker started";
   EXPECT_TRUE(green) << "the locker never showed";
+  EXPECT_FALSE(key_reached(fX->display(), red)) << "a key reached the desktop";
+  // Locked: input is the locker's, the saver stays active under it.
+  const pid_t locker = std::stoi(file_lines(mark).at(0).substr(8));
+  EXPECT_TRUE(WaitFor([&] { return Client("--status").out.find("locked (fake_locker, pid " + std::to_string(locker) + ")") !=
+                                   std::string::npos; },
+                      2000ms))
+      << Client("--status").out;
+  ASSERT_EQ(xdotool(fX->Name(), {"key", "a"}), 0);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(client.Active());
+  EXPECT_EQ(find_window(fX->display(), "Probe"), 0u) << "the modules still run under the locker";
+  // Unlocked (status 0): back to waiting, the idle time counted from then.
   std::ofstream(unlock.string()) << "";
+  EXPECT_TRUE(WaitFor([&] { return !client.Active(); }, 2000ms));
+  EXPECT_EQ(Client("--status").OutLines().front(), "waiting");
+  EXPECT_EQ(RedShown(), 800);
+  // The keyboard back where it was.
+  EXPECT_EQ(focused_window(fX->display()), red);
   End(*saver);
 }
 
@@ -404,8 +475,14 @@ TEST_F(LiveSaver, ALockerThatNeitherShowsNorEndsIsEndedAfterTenSeconds) {
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(Client("--status").OutLines().front().rfind("active", 0), 0u);
   EXPECT_TRUE(WaitFor([&] { return ::kill(locker, 0) != 0; }, 11000ms)) << "the locker still runs";
+  // Counted as failed: started again, the cover still up.
+  EXPECT_TRUE(WaitFor([&] { return file_lines(mark).size() == 2; }, 2000ms));
+  EXPECT_NE(Client("--status").out.find("locking (fake_locker, pid "), std::string::npos);
+  std::ofstream(unlock.string()) << "";
   const Outcome outcome = End(*saver);
-  EXPECT_NE(outcome.err.find("neither showed itself nor ended within 10 s"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("neither showed itself nor ended within 10 s; it was ended and counted as failed"),
+            std::string::npos)
+      << outcome.err;
 }
 
 TEST_F(LiveSaver, OneLockerAtATime) {
@@ -422,9 +499,9 @@ TEST_F(LiveSaver, OneLockerAtATime) {
   }
   EXPECT_EQ(Client("--lock").status, 0);
   ASSERT_TRUE(WaitFor([&] { return fs::exists(mark); }, 2000ms));
-  std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(1200ms);
   EXPECT_EQ(file_lines(mark).size(), 1u);
-  // Once it has ended, the next Lock starts one again.
+  // Once it has ended (unlocked), the next Lock starts one again.
   std::ofstream(unlock.string()) << "";
   std::this_thread::sleep_for(300ms);
   fs::remove(unlock);
@@ -450,6 +527,138 @@ TEST_F(LiveSaver, LockCommandIsLookedForWhenSetAndWhenTheServiceStarts) {
   EXPECT_EQ(outcome.ErrLines()[0],
             "umbra: saver setting lock_command \"umbra-test-locker-nowhere --now\": no program named "
             "umbra-test-locker-nowhere on PATH; the screen will not be locked");
+}
+
+TEST_F(LiveSaver, I3lockTakesTheScreenFromTheModulesWithNoDesktopBetween) {
+  if (!installed("i3lock")) GTEST_SKIP() << "i3lock is not installed";
+  const unsigned long red = RedDesktop();
+  ASSERT_NE(red, 0u);
+  Set({"timeout=1h", "modules=Probe", "fade=0s", "lock_after=1s", "lock_command=i3lock -n -c 00ff00"});
+  auto saver = Start();
+  BusClient client(fBus->address());
+  EXPECT_EQ(Client("--activate").status, 0);
+  ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
+  // A picture every 20 ms through the hand-over: modules, then the locker's
+  // green, never the desktop's red.
+  int64_t mostRed = 0;
+  bool green = false;
+  const auto until = SteadyClock::now() + 4s;
+  while (SteadyClock::now() < until && !green) {
+    mostRed = std::max(mostRed, RedShown());
+    // Above i3lock's ring, which comes with a key.
+    green = screen_region(fX->display(), 0, 40, 800, 1).Count(0, 255, 0, 8) == 800;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(mostRed, 0) << "the desktop showed between the modules and the locker";
+  ASSERT_TRUE(green) << "i3lock does not cover the screen: " << saver->Out();
+  pid_t locker = 0;
+  EXPECT_TRUE(WaitFor([&] { return (locker = LockedBy("i3lock")) != 0; }, 2000ms)) << Client("--status").out;
+  EXPECT_EQ(read_file("/proc/" + std::to_string(locker) + "/comm"), "i3lock\n");
+  // A key is the locker's: nothing ends, the saver is active under it.
+  ASSERT_EQ(xdotool(fX->Name(), {"key", "a"}), 0);
+  ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(client.Active());
+  EXPECT_EQ(LockedBy("i3lock"), locker);
+  EXPECT_EQ(RedShown(), 0);
+  EndWithLocker(*saver);
+}
+
+TEST_F(LiveSaver, EveryWayOfLockingHandsTheScreenToTheLocker) {
+  struct Case {
+    const char* what;
+    const char* locker;
+    bool showing;  // the modules on screen first
+    bool overBus;  // the freedesktop Lock call, else --lock
+  };
+  const Case cases[] = {
+      {"--lock while showing, i3lock", "i3lock", true, false},
+      {"--lock while waiting, i3lock", "i3lock", false, false},
+      {"Lock over D-Bus while showing, i3lock", "i3lock", true, true},
+      {"--lock while showing, xsecurelock", "xsecurelock", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!installed(c.locker)) {
+      std::printf("skipped: %s is not installed\n", c.locker);
+      continue;
+    }
+    Set({"timeout=1h", "modules=Probe", "fade=0s",
+         std::string("lock_command=") + (std::string(c.locker) == "i3lock" ? "i3lock -n -c 00ff00" : c.locker)});
+    auto saver = Start();
+    BusClient client(fBus->address());
+    if (c.showing) {
+      EXPECT_EQ(Client("--activate").status, 0);
+      ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
+    }
+    if (c.overBus) {
+      GVariant* reply = client.Call("Lock", nullptr);
+      ASSERT_NE(reply, nullptr);
+      g_variant_unref(reply);
+    } else {
+      EXPECT_EQ(Client("--lock").status, 0);
+    }
+    pid_t locker = 0;
+    EXPECT_TRUE(WaitFor([&] { return (locker = LockedBy(c.locker)) != 0; }, 3000ms))
+        << Client("--status").out << saver->Out();
+    EXPECT_TRUE(client.Active());
+    // The locker holds them; the saver and the run hold nothing.
+    EXPECT_FALSE(pointer_can_be_grabbed(fX->display()));
+    EXPECT_EQ(find_window(fX->display(), "Probe"), 0u);
+    ASSERT_EQ(xdotool(fX->Name(), {"key", "a"}), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(LockedBy(c.locker), locker) << "a key ended the lock";
+    const Outcome outcome = EndWithLocker(*saver);
+    // The lockers' own words, which reach the service's log.
+    for (const char* word : {"may not be locked", "failed", "Failed", "Cannot grab"})
+      EXPECT_EQ(outcome.err.find(word), std::string::npos) << outcome.err;
+  }
+}
+
+TEST_F(LiveSaver, AFailingLockerIsStartedAgainThenTheCoverSaysTheScreenIsNotLocked) {
+  const fs::path mark = fConfig / "started";
+  Set({"timeout=1h", "modules=Probe", "fade=0s", "lock_command=" + FakeLocker("--status 1 --mark " + mark.string())});
+  auto saver = Start();
+  BusClient client(fBus->address());
+  EXPECT_EQ(Client("--activate").status, 0);
+  ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
+  EXPECT_EQ(Client("--lock").status, 0);
+  // Three starts, then the words on the black cover.
+  const unsigned long cover = wait_for_window(fX->display(), "black screen", 3000ms);
+  ASSERT_NE(cover, 0u);
+  EXPECT_TRUE(WaitForPicture(cover, 3000ms, [](const WindowPicture& p) { return p.Count(255, 255, 255, 8) > 100; }))
+      << "no message on the screen";
+  EXPECT_EQ(file_lines(mark).size(), 3u);
+  EXPECT_TRUE(client.Active());
+  // Input ends it now: nothing locks the screen.
+  ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return !client.Active(); }, 2000ms));
+  EXPECT_EQ(find_window(fX->display(), "black screen"), 0u);
+  const Outcome outcome = End(*saver);
+  int said = 0;
+  for (const std::string& line : outcome.ErrLines())
+    if (line == "umbra: the locker failed three times: the screen is not locked") ++said;
+  EXPECT_EQ(said, 1) << outcome.err;
+  EXPECT_EQ(outcome.err.find("may not be locked"), std::string::npos) << outcome.err;
+}
+
+TEST_F(LiveSaver, ALockerThatForksIsToldToStopForkingAndStillTakenForTheLock) {
+  if (!installed("i3lock")) GTEST_SKIP() << "i3lock is not installed";
+  Set({"timeout=1h", "modules=Probe", "fade=0s", "lock_command=i3lock -c 00ff00"});
+  auto saver = Start();
+  BusClient client(fBus->address());
+  EXPECT_EQ(Client("--activate").status, 0);
+  ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
+  EXPECT_EQ(Client("--lock").status, 0);
+  EXPECT_TRUE(WaitFor([&] { return Client("--status").out.find("locked (i3lock)") != std::string::npos; }, 3000ms))
+      << Client("--status").out;
+  EXPECT_TRUE(client.Active());
+  // Its window goes (it was unlocked): back to waiting.
+  for (pid_t pid : processes_named("i3lock", fX->Name())) ::kill(pid, SIGKILL);
+  EXPECT_TRUE(WaitFor([&] { return !client.Active(); }, 2000ms));
+  const Outcome outcome = End(*saver);
+  EXPECT_NE(outcome.err.find("umbra: the locker returned at once; if it forks, tell it not to\n"), std::string::npos)
+      << outcome.err;
 }
 
 // How many pixels of a strip across the middle of the screen are a mix of

@@ -379,6 +379,25 @@ WindowPicture screen_region(Display* d, int x, int y, int width, int height) {
   return picture;
 }
 
+void focus_window(Display* display, unsigned long window) {
+  XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+  XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+}
+
+bool key_reached(Display* display, unsigned long window) {
+  XSync(display, False);
+  XEvent e;
+  return XCheckTypedWindowEvent(display, window, KeyPress, &e);
+}
+
+unsigned long focused_window(Display* display) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus;
+}
+
 bool pointer_can_be_grabbed(Display* display) {
   const int grabbed = XGrabPointer(display, DefaultRootWindow(display), False, PointerMotionMask, GrabModeAsync,
                                    GrabModeAsync, None, None, CurrentTime);

@@ -101,6 +101,13 @@ int xdotool(const std::string& display, const std::vector<std::string>& args);
 unsigned long create_window(_XDisplay* display, int width, int height, unsigned long background = 0xffffff);
 void destroy_window(_XDisplay* display, unsigned long window);
 
+// Gives the keyboard focus to a window of this program's own, which hears
+// its keys from then on; key_reached says whether one came.
+void focus_window(_XDisplay* display, unsigned long window);
+bool key_reached(_XDisplay* display, unsigned long window);
+// The window that has the keyboard focus (0 for none, 1 for the pointer's).
+unsigned long focused_window(_XDisplay* display);
+
 // Moves a window of this program's own, and waits until the server has.
 void move_window(_XDisplay* display, unsigned long window, int x, int y);
 

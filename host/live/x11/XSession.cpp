@@ -164,7 +164,7 @@ void XSession::ShowCover() {
   XSetWindowAttributes a{};
   a.override_redirect = True;
   a.background_pixel = BlackPixel(fDisplay, screen);
-  a.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask;
+  a.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask | ExposureMask;
   fCover = XCreateWindow(fDisplay, root, 0, 0, static_cast<unsigned>(rootAttributes.width),
                          static_cast<unsigned>(rootAttributes.height), 0, CopyFromParent, InputOutput,
                          CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
@@ -201,6 +201,83 @@ void XSession::HideCover() {
   XUngrabKeyboard(fDisplay, CurrentTime);
   XDestroyWindow(fDisplay, fCover);
   fCover = 0;
+  fMessage.clear();
+  // The focus back where it was (a window that has gone meanwhile is an
+  // error the handler ignores; the server then keeps its own).
+  if (fFocusBefore != 0) XSetInputFocus(fDisplay, fFocusBefore, fRevertBefore, CurrentTime);
+  fFocusBefore = 0;
+  XFlush(fDisplay);
+}
+
+void XSession::FocusCover() {
+  ShowCover();
+  Window focus = 0;
+  int revert = RevertToPointerRoot;
+  XGetInputFocus(fDisplay, &focus, &revert);
+  if (focus != fCover && fFocusBefore == 0 && focus != None && focus != PointerRoot) {
+    fFocusBefore = focus;
+    fRevertBefore = revert;
+  }
+  // Above a run's windows mapped since the cover was.
+  XRaiseWindow(fDisplay, fCover);
+  XSetInputFocus(fDisplay, fCover, RevertToPointerRoot, CurrentTime);
+  XSync(fDisplay, False);
+}
+
+void XSession::ReleaseGrabs() {
+  XUngrabPointer(fDisplay, CurrentTime);
+  XUngrabKeyboard(fDisplay, CurrentTime);
+  XSync(fDisplay, False);
+}
+
+void XSession::TakeGrabs() {
+  if (fCover == 0) return;
+  XGrabKeyboard(fDisplay, fCover, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+  XGrabPointer(fDisplay, fCover, True, ButtonPressMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
+               CurrentTime);
+  XSync(fDisplay, False);
+}
+
+bool XSession::KeyboardHeldElsewhere() {
+  const Window on = fCover != 0 ? fCover : DefaultRootWindow(fDisplay);
+  const int result = XGrabKeyboard(fDisplay, on, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  if (result == GrabSuccess) XUngrabKeyboard(fDisplay, CurrentTime);
+  XSync(fDisplay, False);
+  // The focus changes this grab made are its own, not another's.
+  if (fCover != 0) {
+    XEvent e;
+    while (XCheckTypedWindowEvent(fDisplay, fCover, FocusOut, &e) || XCheckTypedWindowEvent(fDisplay, fCover, FocusIn, &e)) {
+    }
+  }
+  return result == AlreadyGrabbed;
+}
+
+void XSession::ShowMessage(const std::string& text) {
+  fMessage = text;
+  if (fCover != 0 && text.empty()) XClearWindow(fDisplay, fCover);
+  DrawMessage();
+}
+
+void XSession::DrawMessage() {
+  if (fCover == 0 || fMessage.empty()) return;
+  const int screen = DefaultScreen(fDisplay);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(fDisplay, fCover, &a)) return;
+  XFontStruct* font = XLoadQueryFont(fDisplay, "fixed");
+  const GC gc = XCreateGC(fDisplay, fCover, 0, nullptr);
+  XSetForeground(fDisplay, gc, WhitePixel(fDisplay, screen));
+  const int length = static_cast<int>(fMessage.size());
+  int width = length * 6, ascent = 10;
+  if (font) {
+    XSetFont(fDisplay, gc, font->fid);
+    width = XTextWidth(font, fMessage.c_str(), length);
+    ascent = font->ascent;
+  }
+  XClearWindow(fDisplay, fCover);
+  XDrawString(fDisplay, fCover, gc, std::max(0, (a.width - width) / 2), a.height / 2 + ascent / 2, fMessage.c_str(),
+              length);
+  XFreeGC(fDisplay, gc);
+  if (font) XFreeFont(fDisplay, font);
   XFlush(fDisplay);
 }
 
@@ -222,6 +299,8 @@ XSession::Events XSession::TakeEvents() {
     }
     if (e.type == MapNotify || e.type == UnmapNotify || e.type == DestroyNotify) events.windows = true;
     if (fCover == 0) continue;
+    if (e.type == FocusOut && e.xfocus.window == fCover && e.xfocus.mode == NotifyGrab) events.keyboardTaken = true;
+    if (e.type == Expose && e.xexpose.window == fCover && e.xexpose.count == 0) DrawMessage();
     if (e.type == KeyPress || e.type == ButtonPress) events.input = true;
     if (e.type == MotionNotify) motion(e.xmotion.x_root, e.xmotion.y_root);
   }

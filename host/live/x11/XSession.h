@@ -11,6 +11,7 @@
 
 #include "live/PointerSlack.h"
 #include "live/SaverSession.h"
+#include "live/x11/XErrorTrap.h"
 
 struct _XDisplay;
 
@@ -50,6 +51,12 @@ class XSession final : public SaverSession {
   void HideCover() override;
   bool CoverShown() const override { return fCover != 0; }
 
+  void FocusCover() override;
+  void ReleaseGrabs() override;
+  void TakeGrabs() override;
+  bool KeyboardHeldElsewhere() override;
+  void ShowMessage(const std::string& text) override;
+
   // Reads the events that came.
   Events TakeEvents() override;
 
@@ -66,10 +73,18 @@ class XSession final : public SaverSession {
   void TakeSelection(const char* name);
   // A move of the pointer is measured from where it is now.
   void SlackFromHere();
+  void DrawMessage();
 
+  // A window of another client that goes while asked about (a locker's),
+  // or one to give the focus back to that has gone: no reason to end the
+  // saver, as Xlib's own handler would.
+  XErrorTrap fErrors;
   _XDisplay* fDisplay = nullptr;
   unsigned long fOwner = 0;  // the unmapped window that owns the selection
   unsigned long fCover = 0;
+  unsigned long fFocusBefore = 0;  // the window that had the focus before the cover; 0 if not changed
+  int fRevertBefore = 0;
+  std::string fMessage;
   int fXiOpcode = -1;  // XInput 2.1's, for raw events; -1 without it
   bool fWatchingInput = false;
   bool fDpms = false;
