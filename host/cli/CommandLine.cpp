@@ -163,10 +163,15 @@ int run_command_line(int argc, char** argv) {
   };
 
   const CommandInfo* usage = nullptr;
+  // A command that is none is one line and a pointer to the help, as git
+  // has it: the usage of every command would bury the line that matters.
+  bool noSuchCommand = false;
   try {
     if (argc < 2) throw usage_error("no command given");
-    if (argv[1][0] != '-' && argv[1] != std::string(kHelpCommand) && !find_command(argv[1]))
+    if (argv[1][0] != '-' && argv[1] != std::string(kHelpCommand) && !find_command(argv[1])) {
+      noSuchCommand = true;
       throw unknown_command(argv[1]);
+    }
     try {
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -191,7 +196,10 @@ int run_command_line(int argc, char** argv) {
         Entry* topic = nullptr;
         for (Entry& entry : entries)
           if (helpTopic == entry.info->name) topic = &entry;
-        if (!topic) throw unknown_command(helpTopic);
+        if (!topic) {
+          noSuchCommand = true;
+          throw unknown_command(helpTopic);
+        }
         std::fputs(topic->parser->help(app.get_name()).c_str(), stdout);
       }
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
@@ -211,7 +219,10 @@ int run_command_line(int argc, char** argv) {
   } catch (const HostError& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "umbra: %s\n", e.what());
-    if (e.IsUsageError()) print_usage(usage);
+    if (noSuchCommand)
+      std::fprintf(stderr, "See 'umbra --help'.\n");
+    else if (e.IsUsageError())
+      print_usage(usage);
     return e.status();
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);

@@ -137,7 +137,7 @@ class ConfigCommand final : public Command {
 }  // namespace
 
 extern const CommandInfo kConfigCommand{"config", "the settings editor: every module, a live preview, its controls",
-                                        "umbra config [MODULE]\numbra config MODULE --panel [--size WxH]", false,
+                                        "umbra config [MODULE]\n       umbra config MODULE --panel [--size WxH]", false,
                                         make_command<ConfigCommand>, false, /*live=*/true};
 
 }  // namespace umbra

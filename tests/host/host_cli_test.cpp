@@ -56,7 +56,10 @@ TEST(ExitStatus, FollowsOneRule) {
     const Outcome r = run_umbra(c.args);
     EXPECT_EQ(r.status, c.status) << "umbra" << line << "\n" << r.err;
     if (c.status == 2) {
-      EXPECT_NE(r.err.find("usage: "), std::string::npos) << "umbra" << line;
+      // A usage error shows the usage; a command that is none, where to
+      // read more.
+      const bool unknown = r.err.rfind("umbra: unknown command", 0) == 0;
+      EXPECT_NE(r.err.find(unknown ? "See 'umbra --help'." : "usage: "), std::string::npos) << "umbra" << line;
     }
   }
   EXPECT_FALSE(fs::exists(dir / "x.png"));

@@ -44,9 +44,42 @@ TEST(Usage, LargestAndSmallestSizesWork) {
   }
 }
 
+// A command that is none: one line, the nearest commands where there are
+// any, and where to read more; not the usage of every command.
+TEST(Usage, AnUnknownCommandIsOneLineAndAPointerToTheHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* line;
+  } const cases[] = {
+      {{"frobnicate"}, "umbra: unknown command \"frobnicate\""},
+      {{"rnu", "Probe"}, "umbra: unknown command \"rnu\" (did you mean \"run\"?)"},
+      {{"help", "setings"}, "umbra: unknown command \"setings\" (did you mean \"settings\"?)"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run_umbra(c.args);
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(c.line) + "\nSee 'umbra --help'.\n");
+  }
+}
+
+// The usage of every command, after no command at all: each form of each
+// command under the first, none out of line.
+TEST(Usage, TheWholeUsageBlockIsAligned) {
+  const Outcome r = run_umbra({});
+  EXPECT_EQ(r.status, 2);
+  const std::vector<std::string> lines = r.ErrLines();
+  ASSERT_GE(lines.size(), 4u) << r.err;
+  EXPECT_EQ(lines[0], "umbra: no command given");
+  EXPECT_EQ(lines[1].rfind("usage: umbra ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines.back(), "See 'umbra --help'.");
+  for (size_t i = 2; i + 1 < lines.size(); ++i)
+    EXPECT_EQ(lines[i].rfind("       ", 0), 0u) << "out of line: " << lines[i];
+  EXPECT_NE(r.err.find("\n       umbra config MODULE --panel [--size WxH]\n"), std::string::npos) << r.err;
+}
+
 TEST(Usage, OtherMistakesAreUsageErrors) {
   expect_usage_error({}, "no command");
-  expect_usage_error({"frobnicate"}, "unknown command");
   expect_usage_error({"trace"}, "no module");
   expect_usage_error({"trace", "Probe", "--bogus"}, "unknown option");
   expect_usage_error({"trace", "Probe", "extra"}, "extra argument");
