@@ -1,8 +1,10 @@
+#include "base/ProgramPlace.h"
 #include "base/TerminationSignals.h"
 #include "cli/CommandLine.h"
 #include "run/ModuleCall.h"
 
 int main(int argc, char** argv) {
+  umbra::take_program_name();
   // A module that crashes ends the program in one line naming it.
   umbra::report_module_crashes();
   // A closed pipe is a write error each command reports and cleans up

@@ -1,5 +1,8 @@
 #include "base/ProgramPlace.h"
 
+#include <sys/prctl.h>
+
+#include <cstring>
 #include <system_error>
 
 // Set by the build (host/base/CMakeLists.txt).
@@ -24,6 +27,11 @@ bool runs_from_build_tree() {
   // program has its links resolved, and so has the build's.
   std::error_code ec;
   return fs::equivalent(exe.parent_path(), UMBRA_BUILD_BIN_DIR, ec) && !ec;
+}
+
+void take_program_name() {
+  char name[17] = {};
+  if (::prctl(PR_GET_NAME, name) == 0 && std::strcmp(name, "exe") == 0) ::prctl(PR_SET_NAME, kProgramName);
 }
 
 }  // namespace umbra

@@ -16,4 +16,16 @@ std::filesystem::path program_file();
 // and made again by someone else.
 bool runs_from_build_tree();
 
+// How the program starts itself again (a module's process, the saver's
+// modules): from kOwnProgramFile, the very version that runs even once a
+// newer one is installed, with kProgramName as its argv[0], so that `ps`
+// shows `umbra run …`.
+constexpr const char* kOwnProgramFile = "/proc/self/exe";
+constexpr const char* kProgramName = "umbra";
+
+// Called first thing: a program started from kOwnProgramFile is named
+// "exe" by the kernel (what `ps`, `top` and `pgrep` show); it takes
+// kProgramName instead.
+void take_program_name();
+
 }  // namespace umbra

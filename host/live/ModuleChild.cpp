@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/HostError.h"
+#include "base/ProgramPlace.h"
 
 extern char** environ;
 
@@ -19,7 +20,7 @@ namespace umbra {
 ModuleChild::ModuleChild(const std::vector<std::string>& args, int screenPiece) {
   // Everything the new process needs is made before the fork: after it,
   // only calls that are safe there.
-  std::vector<std::string> argStrings = {"umbra"};
+  std::vector<std::string> argStrings = {kProgramName};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argStrings) argv.push_back(a.data());
@@ -50,7 +51,7 @@ ModuleChild::ModuleChild(const std::vector<std::string>& args, int screenPiece) 
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve("/proc/self/exe", argv.data(), envp.data());
+    ::execve(kOwnProgramFile, argv.data(), envp.data());
     ::_exit(127);
   }
   // Not reaped before this, so the id is still this child's.

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/HostError.h"
+#include "base/ProgramPlace.h"
 #include "saver/Heartbeat.h"
 #include "saver/RunControl.h"
 
@@ -66,7 +67,8 @@ ModuleProcess::ModuleProcess(const std::vector<std::string>& runArguments, EndHa
     ::close(beat[1]);
     throw failure("cannot make a socket pair: " + why);
   }
-  std::vector<std::string> args = {"/proc/self/exe", "run"};
+  // The file, then the argv[0] it goes by (G_SPAWN_FILE_AND_ARGV_ZERO).
+  std::vector<std::string> args = {kOwnProgramFile, kProgramName, "run"};
   args.insert(args.end(), runArguments.begin(), runArguments.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -87,7 +89,8 @@ ModuleProcess::ModuleProcess(const std::vector<std::string>& runArguments, EndHa
   GError* error = nullptr;
   GPid pid = 0;
   gint out = -1;
-  const gboolean ok = g_spawn_async_with_pipes_and_fds(nullptr, argv.data(), envp.data(), G_SPAWN_DO_NOT_REAP_CHILD,
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_FILE_AND_ARGV_ZERO);
+  const gboolean ok = g_spawn_async_with_pipes_and_fds(nullptr, argv.data(), envp.data(), flags,
                                                         start_child, nullptr, -1, -1, -1, sourceFds, targetFds, 2, &pid,
                                                         nullptr, &out, nullptr, &error);
   ::close(beat[1]);

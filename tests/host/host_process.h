@@ -2,6 +2,8 @@
 // collects what it printed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -26,6 +28,14 @@ Outcome run_umbra(const std::vector<std::string>& args, const std::map<std::stri
 // `closedStdout` its standard output is a pipe whose reader has gone.
 Outcome run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
                     const std::filesystem::path& cwd = {}, bool closedStdout = false);
+
+// The processes a process started, from any of its threads, as the kernel
+// lists them.
+std::vector<pid_t> children_of(pid_t pid);
+// A process's name as ps and top show it (its comm), and its arguments
+// joined by spaces; empty when it is gone.
+std::string process_name(pid_t pid);
+std::string process_command_line(pid_t pid);
 
 // Names of the entries of `folder`, sorted.
 std::vector<std::string> entries(const std::filesystem::path& folder);

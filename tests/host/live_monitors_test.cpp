@@ -103,18 +103,6 @@ auto two_probes = [](const std::vector<ShownWindow>& shown) {
   return shown.size() == 2 && shown[0].name == "Probe" && shown[1].name == "Probe";
 };
 
-// The processes a process started, from any of its threads, as the
-// kernel lists them.
-std::vector<pid_t> children_of(pid_t pid) {
-  std::vector<pid_t> found;
-  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : fs::directory_iterator(tasks)) {
-    std::ifstream in(task.path() / "children");
-    for (pid_t child; in >> child;) found.push_back(child);
-  }
-  return found;
-}
-
 // Whatever takes over when a run ends (the saver's black cover, the
 // desktop) hears the input at once, not once the modules' processes have
 // ended: a process slow to end kept the run's grab of the pointer, and the
@@ -140,6 +128,26 @@ TEST_F(LiveMonitors, TheRunLetsGoOfTheInputWhileItsModulesEnd) {
   EXPECT_TRUE(free) << "the ending run still holds the pointer";
   for (pid_t m : modules) kill(m, SIGCONT);
   EXPECT_TRUE(umbra.Wait(10s));
+}
+
+// Each monitor's module process goes by `umbra run …` in ps, under the
+// name umbra, not /proc/self/exe's "exe".
+TEST_F(LiveMonitors, ItsModulesProcessesGoByUmbraRun) {
+  UmbraProcess umbra(with({"run", "Probe", "--fullscreen", "--fade", "0"}, kLongDraws), Env());
+  ASSERT_TRUE(WaitForWindows(two_probes, 4s));
+  std::vector<pid_t> modules;
+  const auto started = SteadyClock::now() + 4s;
+  while ((modules = children_of(umbra.Pid())).size() < 2 && SteadyClock::now() < started)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(modules.size(), 2u);
+  ASSERT_TRUE(WaitForHalves(kNavy, kNavy, 4s));
+  for (pid_t m : modules) {
+    EXPECT_EQ(process_name(m), "umbra");
+    EXPECT_EQ(process_command_line(m).rfind("umbra run " + test_plugin("Probe").string() + " --window-id 0x", 0), 0u)
+        << process_command_line(m);
+  }
+  umbra.Signal(SIGTERM);
+  EXPECT_TRUE(umbra.Wait(3s));
 }
 
 // The desktop's pieces reach each monitor's process with no name on disk:

@@ -268,6 +268,13 @@ TEST_F(LiveSaver, ActivatesAfterTheTimeoutAndInputEndsItThenWaitsAgain) {
     SCOPED_TRACE(round);
     ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u) << saver->Out();
     EXPECT_TRUE(client.Active());
+    // The modules' process and each monitor's go by `umbra run …` in ps.
+    const std::vector<pid_t> runs = children_of(saver->Pid());
+    ASSERT_EQ(runs.size(), 1u);
+    for (pid_t p : {runs[0], children_of(runs[0]).at(0)}) {
+      EXPECT_EQ(process_name(p), "umbra");
+      EXPECT_EQ(process_command_line(p).rfind("umbra run ", 0), 0u) << process_command_line(p);
+    }
     ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
     EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "Probe") == 0; }, 1000ms)) << "still on screen";
     EXPECT_TRUE(WaitFor([&] { return !client.Active(); }, 1000ms));
