@@ -4,6 +4,7 @@
 #include "commands/Command.h"
 #include "commands/NameListing.h"
 #include "live/Monitor.h"
+#include "live/MonitorChoice.h"
 #include "live/drivers/LiveDrivers.h"
 
 namespace umbra {
@@ -14,12 +15,18 @@ class MonitorsCommand final : public Command {
  public:
   void Options(OptionList& options) override { fListing.Options(options); }
   int Run() override {
-    for (const Monitor& m : open_live_backend(LiveNeed::kMonitors)->Monitors()) {
+    // As a full-screen run sees them; the ones it leaves out said once each.
+    std::vector<std::string> leftOut;
+    const std::vector<Monitor> monitors =
+        prefer_set_monitors(open_live_backend(LiveNeed::kMonitors)->Monitors(), &leftOut);
+    for (const Monitor& m : monitors) {
       if (fListing.Wanted())
         fListing.Print(m.name);
       else
         std::fprintf(result_output(), "%s\n", monitor_text(m).c_str());
     }
+    std::fflush(result_output());
+    for (const std::string& line : leftOut) std::fprintf(stderr, "umbra: %s\n", line.c_str());
     return 0;
   }
 

@@ -5,6 +5,11 @@
 
 namespace umbra {
 
+std::string monitor_area(const Monitor& m) {
+  return std::to_string(m.width) + "x" + std::to_string(m.height) + (m.x < 0 ? "" : "+") + std::to_string(m.x) +
+         (m.y < 0 ? "" : "+") + std::to_string(m.y);
+}
+
 std::string monitor_text(const Monitor& m) {
   char rate[32];
   // Whole rates as such; 59.94 keeps its decimals.
@@ -12,8 +17,7 @@ std::string monitor_text(const Monitor& m) {
     std::snprintf(rate, sizeof rate, "%.0fHz", m.refresh);
   else
     std::snprintf(rate, sizeof rate, "%.2fHz", m.refresh);
-  return m.name + " " + std::to_string(m.width) + "x" + std::to_string(m.height) + (m.x < 0 ? "" : "+") +
-         std::to_string(m.x) + (m.y < 0 ? "" : "+") + std::to_string(m.y) + " " + rate + (m.primary ? " primary" : "");
+  return m.name + " " + monitor_area(m) + " " + rate + (m.primary ? " primary" : "");
 }
 
 }  // namespace umbra

@@ -15,6 +15,9 @@ struct Monitor {
   int32 width = 0, height = 0;
   double refresh = 60;  // pictures per second
   bool primary = false;
+  // Made by the server for an output (RandR's own), not set by the user
+  // with xrandr --setmonitor.
+  bool automatic = false;
 
   // Same place and size: a run on it need not start again.
   bool SameArea(const Monitor& other) const {
@@ -22,6 +25,8 @@ struct Monitor {
   }
 };
 
+// "1920x1080+0+0": its size and place, as xrandr writes them.
+std::string monitor_area(const Monitor& monitor);
 // "LEFT 1920x1080+0+0 60Hz primary", as `umbra monitors` lists it.
 std::string monitor_text(const Monitor& monitor);
 

@@ -208,6 +208,56 @@ TEST_F(LiveMonitors, MonitorsListsThemAndAFullScreenRunCoversEachWithItsOwnModul
   }
 }
 
+// Monitors set with xrandr --setmonitor win over the server's own monitor
+// of the output they overlap. The ultra-wide screen split in two, with no
+// output given (the server then lists its own monitor of the whole output
+// too): two places, one module each, the whole-width one left out in a
+// line. The opposite: the output shows 1920x1080 of the screen and a
+// monitor set over the whole screen: one place.
+TEST_F(LiveMonitors, SetMonitorsWinOverTheServersOwnTheyOverlap) {
+  for (const char* name : {"LEFT", "RIGHT"}) ASSERT_TRUE(Xrandr({"--delmonitor", name}));
+  ASSERT_TRUE(SetMonitor("LEFT", 1920, 0, "none"));
+  ASSERT_TRUE(SetMonitor("RIGHT", 1920, 1920, "none"));
+  const Outcome split = run_umbra({"monitors"}, Env());
+  EXPECT_EQ(split.status, 0) << split.err;
+  EXPECT_EQ(split.OutLines(), (std::vector<std::string>{"LEFT 1920x1080+0+0 60Hz", "RIGHT 1920x1080+1920+0 60Hz"}));
+  EXPECT_EQ(split.err,
+            "umbra: monitor screen 3840x1080+0+0 is left out: LEFT and RIGHT, set with xrandr --setmonitor, overlap it\n");
+  {
+    UmbraProcess umbra(with({"run", "Probe", "--fullscreen", "--fade", "0"}, kLongDraws), Env());
+    std::vector<ShownWindow> shown;
+    ASSERT_TRUE(WaitForWindows(two_probes, 4s, &shown)) << shown.size() << " windows";
+    for (const ShownWindow& s : shown) EXPECT_EQ(s.width, 1920);
+    ASSERT_TRUE(WaitForHalves(kNavy, kNavy, 4s));
+    // No third window came over them meanwhile.
+    EXPECT_EQ(umbra_windows(fX->display()).size(), 2u);
+    umbra.Signal(SIGTERM);
+    const std::optional<Outcome> outcome = umbra.Wait(3s);
+    ASSERT_TRUE(outcome);
+    EXPECT_NE(outcome->err.find("umbra: monitor screen 3840x1080+0+0 is left out"), std::string::npos) << outcome->err;
+  }
+
+  ASSERT_TRUE(Xrandr({"--delmonitor", "LEFT"}));
+  ASSERT_TRUE(Xrandr({"--delmonitor", "RIGHT"}));
+  ASSERT_TRUE(Xrandr({"--newmode", "1920x1080", "148.5", "1920", "2008", "2052", "2200", "1080", "1084", "1089", "1125"}));
+  ASSERT_TRUE(Xrandr({"--addmode", "screen", "1920x1080"}));
+  ASSERT_TRUE(Xrandr({"--fb", "3840x1080", "--output", "screen", "--mode", "1920x1080"}));
+  ASSERT_TRUE(SetMonitor("WIDE", 3840, 0, "none"));
+  const Outcome joined = run_umbra({"monitors", "--names"}, Env());
+  EXPECT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(joined.out, "WIDE\n");
+  EXPECT_EQ(joined.err,
+            "umbra: monitor screen 1920x1080+0+0 is left out: WIDE, set with xrandr --setmonitor, overlaps it\n");
+  UmbraProcess umbra(with({"run", "Probe", "--fullscreen", "--fade", "0"}, kLongDraws), Env());
+  std::vector<ShownWindow> shown;
+  ASSERT_TRUE(WaitForWindows([](const auto& s) { return s.size() == 1 && s[0].name == "Probe"; }, 4s, &shown))
+      << shown.size() << " windows";
+  EXPECT_EQ(shown[0].width, 3840);
+  ASSERT_TRUE(WaitForHalves(kNavy, kNavy, 4s));
+  EXPECT_EQ(umbra_windows(fX->display()).size(), 1u);
+  EndsOnInput(umbra, {"key", "x"}, "Probe");
+}
+
 TEST_F(LiveMonitors, MonitorLimitsTheRunAndANameOfNoMonitorListsThem) {
   for (const std::string which : {"RIGHT", "1"}) {
     SCOPED_TRACE(which);

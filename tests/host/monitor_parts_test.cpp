@@ -68,6 +68,51 @@ TEST(MonitorChoice, MonitorsNoViewCanBeMadeForAreSkippedWithALine) {
   EXPECT_TRUE(skipped.empty()) << "a monitor not asked for is no news";
 }
 
+// Monitors the user set win over the server's own they overlap: an
+// ultra-wide output split in two is two places, two outputs joined are one;
+// the automatic ones they do not overlap stay.
+TEST(MonitorChoice, SetMonitorsWinOverTheAutomaticOnesTheyOverlap) {
+  auto set = [](const char* name, int32 x, int32 width) { return Monitor{name, x, 0, width, 1080, 60, false, false}; };
+  auto automatic = [](const char* name, int32 x, int32 width) { return Monitor{name, x, 0, width, 1080, 60, false, true}; };
+  struct Case {
+    const char* what;
+    std::vector<Monitor> listed;
+    std::vector<std::string> kept;
+    std::vector<std::string> leftOut;
+  };
+  const Case cases[] = {
+      {"one output split in two",
+       {set("LEFT", 0, 1920), set("RIGHT", 1920, 1920), automatic("screen", 0, 3840)},
+       {"LEFT", "RIGHT"},
+       {"monitor screen 3840x1080+0+0 is left out: LEFT and RIGHT, set with xrandr --setmonitor, overlap it"}},
+      {"two outputs joined in one",
+       {automatic("DP-1", 0, 1920), automatic("DP-2", 1920, 1920), set("WIDE", 0, 3840)},
+       {"WIDE"},
+       {"monitor DP-1 1920x1080+0+0 is left out: WIDE, set with xrandr --setmonitor, overlaps it",
+        "monitor DP-2 1920x1080+1920+0 is left out: WIDE, set with xrandr --setmonitor, overlaps it"}},
+      {"a set monitor beside an output, touching it",
+       {automatic("DP-1", 0, 1920), set("BESIDE", 1920, 1280)},
+       {"DP-1", "BESIDE"},
+       {}},
+      {"only the server's own", {automatic("DP-1", 0, 1920), automatic("DP-2", 1920, 1920)}, {"DP-1", "DP-2"}, {}},
+      {"set monitors that overlap each other stay", {set("A", 0, 1920), set("B", 1000, 1920)}, {"A", "B"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> leftOut;
+    std::vector<std::string> kept;
+    for (const Monitor& m : prefer_set_monitors(c.listed, &leftOut)) kept.push_back(m.name);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(leftOut, c.leftOut);
+    // A run covers the same, says the same, and numbers them alike.
+    std::vector<std::string> skipped, covered;
+    for (const Monitor& m : covered_monitors(c.listed, {}, &skipped)) covered.push_back(m.name);
+    EXPECT_EQ(covered, c.kept);
+    EXPECT_EQ(skipped, c.leftOut);
+    EXPECT_EQ(monitor_names(c.listed, {"0"}), std::vector<std::string>{c.kept[0]});
+  }
+}
+
 TEST(MonitorText, NameGeometryRateAndPrimary) {
   EXPECT_EQ(monitor_text(desk()[0]), "LEFT 1920x1080+0+0 60Hz primary");
   EXPECT_EQ(monitor_text(desk()[1]), "RIGHT 1920x1080+1920+0 59.94Hz");

@@ -68,6 +68,7 @@ std::vector<Monitor> randr_monitors(Display* d) {
     m.width = info.width;
     m.height = info.height;
     m.primary = info.primary != 0;
+    m.automatic = info.automatic != 0;
     double rate = 0;
     for (int o = 0; o < info.noutput && rate <= 0; ++o) {
       const auto found = outputRates.find(info.outputs[o]);
