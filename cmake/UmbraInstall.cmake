@@ -70,10 +70,10 @@ install(FILES
   "${PROJECT_SOURCE_DIR}/framework/Umbra.settings"
   DESTINATION "${UMBRA_INSTALL_CMAKE_DIR}" COMPONENT dev)
 
-# `umbra saver` for the session: a systemd user unit (enabled by the user
-# with `systemctl --user enable --now umbra-saver`) and an XDG autostart
-# entry for desktops that start programs that way. Both name the installed
-# program by its full path.
+# `umbra saver` for the session: a systemd user unit and an XDG autostart
+# entry, hidden, for desktops that start programs that way. Neither starts
+# anything until a user runs `umbra saver --enable`. Both name the
+# installed program by its full path.
 set(UMBRA_SAVER_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/umbra")
 configure_file("${PROJECT_SOURCE_DIR}/data/umbra-saver.service.in" "${PROJECT_BINARY_DIR}/umbra-saver.service" @ONLY)
 configure_file("${PROJECT_SOURCE_DIR}/data/umbra-saver.desktop.in" "${PROJECT_BINARY_DIR}/umbra-saver.desktop" @ONLY)

@@ -9,8 +9,10 @@
 #include "live/drivers/LiveDrivers.h"
 #include "plugin/ModuleLookup.h"
 #include "saver/Locker.h"
+#include "saver/SaverBus.h"
 #include "saver/SaverClient.h"
 #include "saver/SaverService.h"
+#include "saver/SaverStart.h"
 #include "settings/SaverSettings.h"
 #include "settings/SettingsStore.h"
 
@@ -58,9 +60,21 @@ int show_saver_settings() {
   return file.damaged ? 1 : 0;
 }
 
-int run_saver() {
+// `fromSession`: started by the user unit or the autostart entry, which a
+// desktop with a screen saver of its own must not have running beside it
+// (that saver holds org.freedesktop.ScreenSaver, so the inhibitions of video
+// players would never reach this one). Started by hand, it warns and runs.
+int run_saver(bool fromSession) {
   // One line for a session that cannot serve the saver, before anything.
   choose_live_driver(LiveNeed::kSaverSession);
+  if (fromSession) {
+    const std::string owner = freedesktop_saver_owner();
+    // Status 0: the session's start is answered, not failed (a unit's
+    // Restart=on-failure must not start it again).
+    if (!owner.empty())
+      throw HostError(0, owner + " owns org.freedesktop.ScreenSaver: the desktop has a screen saver of its own, "
+                         "so umbra saver ends ('umbra saver --disable' stops starting it)");
+  }
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool onWayland = wayland != nullptr && *wayland != '\0';
   if (onWayland)
@@ -85,6 +99,13 @@ class SaverCommand final : public Command {
     options.Flag("--cycle", &fCycle, "the next module now, while active (default off)");
     options.Flag("--lock", &fLock, "have the running service start lock_command (default off)");
     options.Flag("--exit", &fExit, "end the running service (default off)");
+    options.Flag("--enable", &fEnable,
+                 "start the saver with each session of this user: the systemd user unit where a user manager "
+                 "runs the graphical session, else an autostart entry (default off)");
+    options.Flag("--disable", &fDisable, "remove what --enable set up (default off)");
+    options.Flag(kFromSessionOption, &fFromSession,
+                 "as the unit and the autostart entry start it: end at once where another program owns "
+                 "org.freedesktop.ScreenSaver (default off)");
   }
 
   int Run() override {
@@ -92,7 +113,7 @@ class SaverCommand final : public Command {
         {fStatus, "Status"}, {fActivate, "Activate"}, {fDeactivate, "Deactivate"},
         {fCycle, "Cycle"},   {fLock, "Lock"},         {fExit, "Exit"},
     };
-    int given = (fSets.empty() ? 0 : 1) + (fShow ? 1 : 0);
+    int given = (fSets.empty() ? 0 : 1) + (fShow ? 1 : 0) + (fEnable ? 1 : 0) + (fDisable ? 1 : 0);
     const char* action = nullptr;
     for (const auto& [on, name] : actions) {
       if (!on) continue;
@@ -100,24 +121,33 @@ class SaverCommand final : public Command {
       action = name;
     }
     if (given > 1)
-      throw usage_error("give one of --set, --settings, --status, --activate, --deactivate, --cycle, --lock, --exit");
+      throw usage_error(
+          "give one of --set, --settings, --status, --activate, --deactivate, --cycle, --lock, --exit, --enable, "
+          "--disable");
+    if (fFromSession && given > 0) throw usage_error(std::string(kFromSessionOption) + " only starts the service");
+    if (fEnable || fDisable) {
+      const std::string text = fEnable ? enable_saver_start() : disable_saver_start();
+      std::fputs(text.c_str(), stdout);
+      return 0;
+    }
     if (!fSets.empty()) return set_saver_settings(fSets);
     if (fShow) return show_saver_settings();
     if (action) return call_saver(action);
-    return run_saver();
+    return run_saver(fFromSession);
   }
 
  private:
   std::vector<std::string> fSets;
   bool fShow = false, fStatus = false, fActivate = false, fDeactivate = false, fCycle = false, fLock = false,
-       fExit = false;
+       fExit = false, fEnable = false, fDisable = false, fFromSession = false;
 };
 
 }  // namespace
 
 extern const CommandInfo kSaverCommand{
     "saver", "the session's screen saver: starts modules when the desktop is idle",
-    "umbra saver\n"
+    "umbra saver [--from-session]\n"
+    "       umbra saver --enable | --disable\n"
     "       umbra saver --set KEY=VALUE... | --settings\n"
     "       umbra saver --status | --activate | --deactivate | --cycle | --lock | --exit",
     // Its status lines and replies are its product; the modules it shows run

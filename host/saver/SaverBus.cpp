@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/HostError.h"
+#include "base/PrintableText.h"
 
 namespace umbra {
 
@@ -82,7 +83,54 @@ void say(const std::string& line) {
   std::fflush(stderr);
 }
 
+// A call to the bus itself; nullptr on any error.
+GVariant* call_bus(GDBusConnection* connection, const char* method, const char* name, const char* type) {
+  return g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", method, g_variant_new("(s)", name),
+                                     G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+}
+
+// The owner of org.freedesktop.ScreenSaver on `connection`'s bus: its
+// process's name and its bus name, or its bus name alone; "" for none.
+std::string freedesktop_owner_on(GDBusConnection* connection) {
+  std::string owner;
+  if (GVariant* reply = call_bus(connection, "GetNameOwner", kFreedesktopName, "(s)")) {
+    const gchar* unique = nullptr;
+    g_variant_get(reply, "(&s)", &unique);
+    owner = unique;
+    if (GVariant* pid = call_bus(connection, "GetConnectionUnixProcessID", unique, "(u)")) {
+      guint32 process = 0;
+      g_variant_get(pid, "(u)", &process);
+      g_variant_unref(pid);
+      gchar* comm = nullptr;
+      if (g_file_get_contents(("/proc/" + std::to_string(process) + "/comm").c_str(), &comm, nullptr, nullptr)) {
+        std::string name = g_strstrip(comm);
+        // Any process names itself: printed, it must not forge a line.
+        if (!name.empty()) owner = printable(name) + " (" + owner + ")";
+      }
+      g_free(comm);
+    }
+    g_variant_unref(reply);
+  }
+  return owner;
+}
+
 }  // namespace
+
+std::string freedesktop_saver_owner() {
+  GError* error = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  g_clear_error(&error);
+  GDBusConnection* connection =
+      address != nullptr ? g_dbus_connection_new_for_address_sync(address, kConnectionFlags, nullptr, nullptr, nullptr)
+                         : nullptr;
+  g_free(address);
+  if (connection == nullptr) return "";
+  const std::string owner = freedesktop_owner_on(connection);
+  g_dbus_connection_close_sync(connection, nullptr, nullptr);
+  g_object_unref(connection);
+  return owner;
+}
 
 struct SaverBus::Pending {
   SaverBus* bus;  // null once the bus object is gone
@@ -133,8 +181,10 @@ void SaverBus::Offer() {
                                                    G_DBUS_SIGNAL_FLAGS_NONE, OnNameOwnerChanged, this, nullptr);
   fOwnsFreedesktop = RequestName(kFreedesktopName) == 1;
   if (!fOwnsFreedesktop) {
-    std::fprintf(stderr, "umbra: another program owns %s on the session bus; running without it (no idle "
-                 "inhibition by other programs)\n", kFreedesktopName);
+    std::string owner = freedesktop_owner_on(fConnection);
+    if (owner.empty()) owner = "another program";
+    std::fprintf(stderr, "umbra: %s owns %s on the session bus; running without it (no idle "
+                 "inhibition by other programs)\n", owner.c_str(), kFreedesktopName);
   }
 }
 

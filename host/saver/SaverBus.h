@@ -35,6 +35,11 @@ class SaverControl {
   virtual void InhibitionsChanged() = 0;
 };
 
+// The program that owns org.freedesktop.ScreenSaver on the session bus (a
+// desktop's own screen saver): its name, else its bus name; "" when none
+// does or there is no session bus.
+std::string freedesktop_saver_owner();
+
 class SaverBus {
  public:
   // Connects to the session bus and takes org.umbra.Saver. Throws a

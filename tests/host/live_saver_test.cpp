@@ -97,6 +97,19 @@ class BusClient {
     }
     return active;
   }
+  // Takes a name on the bus, as a desktop's own screen saver holds
+  // org.freedesktop.ScreenSaver.
+  bool Own(const char* name) {
+    GVariant* reply = g_dbus_connection_call_sync(fConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4u),
+                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
+    guint32 code = 0;
+    if (reply) {
+      g_variant_get(reply, "(u)", &code);
+      g_variant_unref(reply);
+    }
+    return code == 1;
+  }
   uint32_t Inhibit() {
     GVariant* reply = Call("Inhibit", g_variant_new("(ss)", "player", "a video"));
     uint32_t cookie = 0;
@@ -933,6 +946,36 @@ TEST_F(LiveSaver, DamagedSettingsAreReportedAndLeftAsTheyAre) {
   const Outcome wayland = run_umbra({"saver"}, {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ""}});
   EXPECT_EQ(wayland.status, 1);
   EXPECT_NE(wayland.err.find("Wayland"), std::string::npos) << wayland.err;
+}
+
+TEST_F(LiveSaver, StartedByTheSessionItGivesWayToTheDesktopsOwnSaver) {
+  Set({"timeout=1h"});
+  BusClient desktop(fBus->address());
+  ASSERT_TRUE(desktop.ok());
+  ASSERT_TRUE(desktop.Own("org.freedesktop.ScreenSaver"));
+  std::string self = read_file("/proc/self/comm");
+  while (!self.empty() && self.back() == '\n') self.pop_back();
+
+  // As the unit and the autostart entry start it: one line naming the
+  // owner, status 0 (no restart by the unit).
+  const Outcome session = run_umbra({"saver", "--from-session"}, SaverEnv());
+  EXPECT_EQ(session.status, 0) << session.err;
+  ASSERT_EQ(session.ErrLines().size(), 1u) << session.err;
+  EXPECT_NE(session.err.find(self + " ("), std::string::npos) << session.err;
+  EXPECT_NE(session.err.find("owns org.freedesktop.ScreenSaver"), std::string::npos) << session.err;
+
+  // By hand: a warning naming it, and the service runs.
+  auto saver = Start();
+  const Outcome ended = End(*saver);
+  EXPECT_NE(ended.err.find(self + " ("), std::string::npos) << ended.err;
+  EXPECT_NE(ended.err.find("running without it"), std::string::npos) << ended.err;
+
+  // Once the desktop's saver has gone, the session's start runs.
+  desktop.Leave();
+  auto fromSession = std::make_unique<UmbraProcess>(std::vector<std::string>{"saver", "--from-session"}, SaverEnv());
+  EXPECT_TRUE(WaitFor([&] { return fromSession->Out().find("waiting") != std::string::npos; }, 5s))
+      << fromSession->Out();
+  End(*fromSession);
 }
 
 }  // namespace
