@@ -5,11 +5,6 @@
 #include <cstring>
 #include <system_error>
 
-// Set by the build (host/base/CMakeLists.txt).
-#ifndef UMBRA_BUILD_BIN_DIR
-#define UMBRA_BUILD_BIN_DIR ""
-#endif
-
 namespace fs = std::filesystem;
 
 namespace umbra {
@@ -20,13 +15,16 @@ fs::path program_file() {
   return ec ? fs::path() : exe;
 }
 
-bool runs_from_build_tree() {
+fs::path build_tree() {
+  // The kernel's path of the program has its links resolved, so a link to
+  // the build's program from elsewhere is still the build's. The mark is
+  // looked up beside the program rather than the build's path compiled in,
+  // so that no binary carries the folder it was built in.
   const fs::path exe = program_file();
-  if (exe.empty() || std::string(UMBRA_BUILD_BIN_DIR).empty()) return false;
-  // The same folder, not merely the same name: the kernel's path of the
-  // program has its links resolved, and so has the build's.
+  if (exe.empty()) return {};
   std::error_code ec;
-  return fs::equivalent(exe.parent_path(), UMBRA_BUILD_BIN_DIR, ec) && !ec;
+  if (!fs::is_regular_file(exe.parent_path() / kBuildTreeMark, ec)) return {};
+  return exe.parent_path().parent_path();
 }
 
 void take_program_name() {

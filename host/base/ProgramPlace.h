@@ -1,5 +1,5 @@
-// Where the running program lives: its own file, and whether it is the
-// program of the build tree it was compiled in.
+// Where the running program lives: its own file, and the build tree it runs
+// from, if it is a build's own program.
 #pragma once
 
 #include <filesystem>
@@ -10,11 +10,16 @@ namespace umbra {
 // not tell.
 std::filesystem::path program_file();
 
-// Whether the running program sits in its build's bin folder. Only such a
-// program searches the build's folders (its plug-ins, its web program): an
-// installed one must not, since the build tree may since have been deleted
-// and made again by someone else.
-bool runs_from_build_tree();
+// The file the build leaves in its bin folder beside the program (see
+// host/CMakeLists.txt); an installation has none.
+inline constexpr const char* kBuildTreeMark = "umbra-build-tree";
+
+// The top of the build tree when the running program sits in a build's bin
+// folder (the mark beside it), else empty. Only such a program searches the
+// build's folders (its plug-ins, its web program): an installed one must
+// not, since the build tree may since have been deleted and made again by
+// someone else.
+std::filesystem::path build_tree();
 
 // How the program starts itself again (a module's process, the saver's
 // modules): from kOwnProgramFile, the very version that runs even once a

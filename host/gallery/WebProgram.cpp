@@ -8,8 +8,8 @@
 #include "base/ProgramPlace.h"
 
 // Set by the build (cmake/UmbraWeb.cmake); empty where it is not.
-#ifndef UMBRA_BUILD_WEB_DIR
-#define UMBRA_BUILD_WEB_DIR ""
+#ifndef UMBRA_BUILD_WEB_RELDIR
+#define UMBRA_BUILD_WEB_RELDIR ""
 #endif
 #ifndef UMBRA_INSTALL_WEB_DIR
 #define UMBRA_INSTALL_WEB_DIR ""
@@ -48,7 +48,8 @@ std::vector<fs::path> web_folders() {
   // As modules are found: an installed program uses its own installation's
   // and never the build tree's.
   add_unique(&folders, installed_web_folder());
-  if (runs_from_build_tree()) add_unique(&folders, UMBRA_BUILD_WEB_DIR);
+  if (const fs::path tree = build_tree(); !tree.empty() && !std::string(UMBRA_BUILD_WEB_RELDIR).empty())
+    add_unique(&folders, tree / UMBRA_BUILD_WEB_RELDIR);
   add_unique(&folders, UMBRA_INSTALL_WEB_DIR);
   return folders;
 }

@@ -17,6 +17,8 @@ namespace umbra {
 namespace {
 
 constexpr const char* kPluginExtension = ".so";
+// Below ~/.local and /usr/local: where modules built with the kit install.
+constexpr const char* kKitModuleFolder = "lib/umbra/modules";
 
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -65,9 +67,18 @@ std::vector<fs::path> module_folders() {
   }
   // An installed program finds its own installation's plug-ins, and never
   // those of the tree it was built in; in the build tree the first folder
-  // is missing.
+  // is missing. Before its own, those that modules built with the kit
+  // install into (see cmake/UmbraConfig.cmake.in): the user's, then the
+  // machine's, which no package owns. The build's program leaves both out,
+  // so that what a machine has installed never sways a build's tests.
+  const fs::path tree = build_tree();
+  if (tree.empty()) {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+      add_unique(&folders, fs::path(home) / ".local" / kKitModuleFolder);
+    add_unique(&folders, fs::path("/usr/local") / kKitModuleFolder);
+  }
   add_unique(&folders, installed_module_folder());
-  if (runs_from_build_tree()) add_unique(&folders, UMBRA_BUILD_MODULE_DIR);
+  if (!tree.empty()) add_unique(&folders, tree / UMBRA_BUILD_MODULE_RELDIR);
   add_unique(&folders, UMBRA_INSTALL_MODULE_DIR);
   return folders;
 }

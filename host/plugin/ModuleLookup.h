@@ -13,10 +13,11 @@ struct ModuleFile {
 };
 
 // The folders searched, in order: each entry of $UMBRA_MODULE_PATH
-// (colon-separated), the installation's, found relative to the running
-// program's prefix, the build's module folder (only for the build's own
-// program, see runs_from_build_tree), then the installation's at the prefix
-// the program was configured for.
+// (colon-separated); for an installed program ~/.local/lib/umbra/modules
+// and /usr/local/lib/umbra/modules; the installation's, found relative to
+// the running program's prefix; the build's module folder (only for the
+// build's own program, see build_tree); then the installation's at the
+// prefix the program was configured for.
 std::vector<std::filesystem::path> module_folders();
 
 // The module folders that exist, as one text for messages: "a, b, c", or

@@ -99,26 +99,30 @@ endforeach()
 run("umbra trace Fringe" COMMAND "${umbra}" trace Fringe --size 32x24 --frames 1 --seed 1 OUT traced)
 expect_line("${traced}" "construct Fringe" "staged trace of Fringe")
 
-# 3. A module written outside the tree, built against the staged kit.
+# 3. A module written outside the tree, built against the staged kit. To
+# the Umbra's own prefix (as a distribution's package of a module is), it
+# installs into that Umbra's module folder.
 set(template_build "${WORK_DIR}/template-build")
 run("configuring the template"
   COMMAND "${CMAKE_COMMAND}" -S "${UMBRA_SOURCE_DIR}/examples/Template" -B "${template_build}"
           -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
-          "-DCMAKE_PREFIX_PATH=${root}"
+          "-DCMAKE_PREFIX_PATH=${root}" "-DCMAKE_INSTALL_PREFIX=${root}"
           "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Werror")
-# With no prefix of its own, the module installs into the Umbra it found.
-file(STRINGS "${template_build}/CMakeCache.txt" cached REGEX "^CMAKE_INSTALL_PREFIX:")
-if(NOT cached STREQUAL "CMAKE_INSTALL_PREFIX:PATH=${root}")
-  message(FATAL_ERROR "the template's install prefix is not the staged Umbra's (${root}): ${cached}")
+# With no prefix and no build type of its own, a module is a Release build
+# that installs below /usr/local, into the folder every umbra searches there.
+set(template_default "${WORK_DIR}/template-default")
+run("configuring the template with no prefix"
+  COMMAND "${CMAKE_COMMAND}" -S "${UMBRA_SOURCE_DIR}/examples/Template" -B "${template_default}"
+          -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${root}")
+file(STRINGS "${template_default}/CMakeCache.txt" cached REGEX "^CMAKE_(INSTALL_PREFIX|BUILD_TYPE):")
+if(NOT cached STREQUAL "CMAKE_BUILD_TYPE:STRING=Release;CMAKE_INSTALL_PREFIX:PATH=/usr/local")
+  message(FATAL_ERROR "the template's defaults are not a Release build for /usr/local: ${cached}")
 endif()
-# A prefix the author chose is kept.
-run("configuring the template with a prefix"
-  COMMAND "${CMAKE_COMMAND}" -S "${UMBRA_SOURCE_DIR}/examples/Template" -B "${WORK_DIR}/template-prefix"
-          -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_PREFIX_PATH=${root}"
-          "-DCMAKE_INSTALL_PREFIX=${WORK_DIR}/elsewhere")
-file(STRINGS "${WORK_DIR}/template-prefix/CMakeCache.txt" cached REGEX "^CMAKE_INSTALL_PREFIX:")
-if(NOT cached STREQUAL "CMAKE_INSTALL_PREFIX:PATH=${WORK_DIR}/elsewhere")
-  message(FATAL_ERROR "the template's own install prefix was not kept: ${cached}")
+run("building the template with no prefix" COMMAND "${CMAKE_COMMAND}" --build "${template_default}")
+run("installing the template with no prefix"
+  COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${WORK_DIR}/destdir" "${CMAKE_COMMAND}" --install "${template_default}")
+if(NOT EXISTS "${WORK_DIR}/destdir/usr/local/lib/umbra/modules/Template.so")
+  message(FATAL_ERROR "with no prefix the template does not install to /usr/local/lib/umbra/modules")
 endif()
 # The package is found by its plug-in interface's version, not another.
 math(EXPR other_interface "${INTERFACE} + 1")
@@ -161,7 +165,15 @@ if(NOT ellipse_count EQUAL 24)
   message(FATAL_ERROR "two frames of the template should fill 24 discs, not ${ellipse_count}:\n${by_path}")
 endif()
 
-# A plain `cmake --install`, as the kit's README says: no prefix, no DESTDIR.
+# One user's own: below ~/.local, found by that user's umbra.
+run("installing the template for one user"
+  COMMAND "${CMAKE_COMMAND}" --install "${template_default}" --prefix "${WORK_DIR}/home/.local")
+run("umbra list" COMMAND "${CMAKE_COMMAND}" -E env "HOME=${WORK_DIR}/home" "${umbra}" list OUT listed)
+string(FIND "${listed}" "${WORK_DIR}/home/.local/lib/umbra/modules/Template.so" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "umbra list does not show the template in ~/.local/lib/umbra/modules:\n${listed}")
+endif()
+
 run("installing the template" COMMAND "${CMAKE_COMMAND}" --install "${template_build}")
 if(NOT EXISTS "${modules_dir}/Template.so")
   message(FATAL_ERROR "installing the template put no Template.so into ${modules_dir}")
