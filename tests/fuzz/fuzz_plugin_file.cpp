@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     umbra::check_plugin_file(path);
   } catch (const umbra::HostError& e) {
     const std::string message = e.what();
-    if (message.rfind(path + ": ", 0) != 0 || message.find('\n') != std::string::npos) {
+    // The file comes first: "PATH: what is wrong", or "PATH carries ..." and
+    // "PATH was built for ..." for the interface version.
+    const bool named = message.rfind(path + ": ", 0) == 0 || message.rfind(path + " ", 0) == 0;
+    if (!named || message.find('\n') != std::string::npos) {
       std::fprintf(stderr, "fuzz_plugin_file: not one line naming the file: %s\n", message.c_str());
       std::abort();
     }
