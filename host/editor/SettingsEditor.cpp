@@ -337,6 +337,12 @@ class EditorWindow : public Gtk::Window {
       return true;
     }, false);
     s->signal_input().connect([this, s, p, label](double& value) {
+      // Taken again with nothing new typed (leaving the field, then Apply):
+      // what was said about it stands.
+      if (std::string(s->get_text()) == shown_value(p.unit, s->get_value() * static_cast<double>(p.unit.scale))) {
+        value = s->get_value();
+        return 1;
+      }
       double stored = 0;
       if (!stored_value(p.unit, s->get_text(), &stored)) return GTK_INPUT_ERROR;
       const std::string key = p.key->name;

@@ -333,9 +333,10 @@ class Editor:
         left, top = self.window_origin()
         return left + x, top + y, w, h
 
-    def click(self, node):
+    def click(self, node, across=0.5):
+        """A click with the pointer, `across` of the way along the node."""
         x, y, w, h = self.on_screen(node)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1"],
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + int(w * across)), str(y + h // 2), "click", "1"],
                        env=self.env, check=True, timeout=60)
 
     @staticmethod
@@ -488,13 +489,19 @@ def typed_values_are_taken_in_their_unit_and_clamped_aloud(ed):
     if os.path.exists(os.path.join(ed.config, "Tendril.toml")):
         fail("garbage reached the store")
 
-    ed.type_into(pause, "12.345")
+    # Typed with the focus in the field, then the focus elsewhere: leaving
+    # the field takes the value, and Apply taking it again keeps the line.
+    ed.click(colours, 0.2)  # into its text, clear of the buttons
+    wait_for("the focus in Colours", lambda: colours.getState().contains(ed.pyatspi.STATE_FOCUSED))
     ed.type_into(colours, "99999999")
+    ed.click(pause, 0.2)
+    ed.label_holding("Colours is at most 65536: set to 65536.")
+    ed.type_into(pause, "12.345")
     wait_for("Apply to come on", lambda: ed.sensitive(apply))
     ed.press(apply)
-    ed.label_holding("Colours is at most 65536: set to 65536.")
     wait_for("the bound shown", lambda: ed.text_of(colours) == "65536")
     wait_for("the store to hold the values", lambda: stored_keys(ed.config, "Tendril") == {"delay", "ncolors"})
+    ed.label_holding("Colours is at most 65536: set to 65536.")
     want = ["delay int32 12345", "ncolors int32 65536"]
     if ed.store_changes("Tendril") != want:
         fail(f"the store holds {ed.store_changes('Tendril')}, not {want}")
