@@ -74,7 +74,7 @@ void BM_PlainPixelStores(benchmark::State& st) {
     for (const BPoint& p : points) {
       const int32 x = static_cast<int32>(p.x + 0.5f);
       const int32 y = static_cast<int32>(p.y + 0.5f);
-      if (x >= 0 && y >= 0 && x < canvas.width() && y < canvas.height()) canvas.row(y)[x] = color;
+      if (x >= 0 && y >= 0 && x < canvas.width() && y < canvas.height()) canvas.WritableRow(y)[x] = color;
     }
     benchmark::ClobberMemory();
   }

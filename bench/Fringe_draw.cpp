@@ -53,7 +53,7 @@ void BM_PlainRingLoop(benchmark::State& st) {
     const int32 xo = static_cast<int32>(random() % w) - w / 2;
     const int32 yo = static_cast<int32>(random() % w) - w / 2;
     for (int32 y = 0; y < h; ++y) {
-      umbra::pixel_t* row = canvas.row(y);
+      umbra::pixel_t* row = canvas.WritableRow(y);
       const double dy = static_cast<double>(y) + yo;
       const double dy2 = dy * dy;
       for (int32 x = 0; x < w; ++x) {

@@ -448,7 +448,7 @@ class ShapeStream : public Stream {
     const pixel_t black = umbra::pack_opaque(rgb_color{0, 0, 0, 255});
     const pixel_t white = umbra::pack_opaque(rgb_color{255, 255, 255, 255});
     scratch.view().SetHighColor(255, 255, 255);
-    pixel_t* px = scratch.canvas().pixels();
+    pixel_t* px = scratch.canvas().WritablePixels();
     for (size_t i = 0; i < fCount; ++i) {
       fOurs(scratch.view(), i);
       const BRect b = box(i);
@@ -633,7 +633,7 @@ std::unique_ptr<Stream> small_ellipses() {
 void gradient(Canvas& c) {
   for (int32 y = 0; y < c.height(); ++y)
     for (int32 x = 0; x < c.width(); ++x)
-      c.row(y)[x] = umbra::pack_opaque(rgb_color{static_cast<uint8>(x), static_cast<uint8>(y), static_cast<uint8>(x ^ y), 255});
+      c.WritableRow(y)[x] = umbra::pack_opaque(rgb_color{static_cast<uint8>(x), static_cast<uint8>(y), static_cast<uint8>(x ^ y), 255});
 }
 
 // Melt: blocks of random size and place copied one pixel aside.
@@ -827,7 +827,7 @@ void run_cairo(benchmark::State& state, Stream& s) {
 void run_limit(benchmark::State& state, Stream& s, bool storesOnly) {
   Canvas canvas(kWidth, kHeight);
   if (s.HasPicture()) s.Picture(canvas);
-  pixel_t* px = canvas.pixels();
+  pixel_t* px = canvas.WritablePixels();
   for (auto _ : state) {
     if (storesOnly)
       s.Stores(px);

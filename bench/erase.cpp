@@ -46,7 +46,7 @@ BENCHMARK_CAPTURE(BM_Effect, random_squares, random_squares)->Unit(benchmark::kM
 // each pixel stored directly (clipped as the canvas clips).
 void BM_FizzlePlainLoop(benchmark::State& state) {
   umbra::test::Stage stage(kWidth, kHeight);
-  umbra::pixel_t* pixels = stage.canvas().pixels();
+  umbra::pixel_t* pixels = stage.canvas().WritablePixels();
   const umbra::pixel_t white = umbra::pack_opaque(rgb_color{255, 255, 255, 255});
   const int32 w = kWidth - 1;
   const int32 h = kHeight - 1;

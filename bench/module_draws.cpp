@@ -74,7 +74,7 @@ void survey(Case& c) {
   const size_t n = static_cast<size_t>(c.width) * c.height;
   bool before = true;  // more() is asked twice for each Draw
   const int32 draws = run.Run(instance.saver(), [&](int32 done) {
-    umbra::pixel_t* px = canvas.pixels();
+    umbra::pixel_t* px = canvas.WritablePixels();
     if (before && done > 0 && done <= kCountedDraws) {
       for (size_t i = 0; i < n; ++i) c.touched += px[i] != static_cast<umbra::pixel_t>(i);
       c.counted = done;

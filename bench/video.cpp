@@ -25,7 +25,7 @@ constexpr int32 kHeight = 720;
 // Rings of colour, shifted by `phase`: a busy picture, hard to compress.
 void paint(Canvas* canvas, int32 phase) {
   for (int32 y = 0; y < canvas->height(); ++y) {
-    umbra::pixel_t* row = canvas->row(y);
+    umbra::pixel_t* row = canvas->WritableRow(y);
     for (int32 x = 0; x < canvas->width(); ++x) {
       const int32 d = ((x - 640) * (x - 640) + (y - 360) * (y - 360)) / 97 + phase;
       row[x] = umbra::pack_opaque(rgb_color{static_cast<uint8>(d), static_cast<uint8>(d * 3),
@@ -71,7 +71,10 @@ void encode_clip(benchmark::State& state, const char* extension) {
       setup.size = umbra::ViewSize{kWidth, kHeight};
       setup.frames = frames;
       umbra::VideoClip clip(file, setup, codec);
-      for (int64 i = 0; i < frames; ++i) clip.Add(looks[static_cast<size_t>((i / hold) % 8)], i, 0);
+      // A new picture has changed whole; a held one not at all.
+      const std::vector<umbra::PixelBox> whole = {umbra::PixelBox{0, 0, kWidth, kHeight}}, none;
+      for (int64 i = 0; i < frames; ++i)
+        clip.Add(looks[static_cast<size_t>((i / hold) % 8)], i % hold == 0 ? whole : none, i, 0);
       clip.Finish(0);
     } catch (const umbra::HostError& e) {
       state.SkipWithError(e.what());

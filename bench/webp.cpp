@@ -70,7 +70,7 @@ class Comparison : public umbra::RecordingSink {
   }
   ~Comparison() override { WebPAnimDecoderDelete(fDecoder); }
 
-  bool Add(const umbra::Canvas& frame, int64, bigtime_t time) override {
+  bool Add(const umbra::Canvas& frame, const std::vector<umbra::PixelBox>&, int64, bigtime_t time) override {
     // The millisecond the frame was given at, as the encoder rounds it.
     const int ms = std::max(static_cast<int>((time + 500) / 1000), fLastMs + 1);
     fLastMs = ms;
@@ -80,12 +80,15 @@ class Comparison : public umbra::RecordingSink {
     if (!fShown) return false;
     double squares = 0;
     const size_t pixels = static_cast<size_t>(frame.width()) * frame.height();
-    const uint8_t* source = reinterpret_cast<const uint8_t*>(frame.pixels());
-    for (size_t i = 0; i < pixels; ++i)
-      for (int c = 0; c < 3; ++c) {
-        const double d = static_cast<double>(source[i * 4 + c]) - fShown[i * 4 + c];
+    const umbra::pixel_t* source = frame.pixels();
+    for (size_t i = 0; i < pixels; ++i) {
+      const rgb_color c = umbra::unpack(source[i]);
+      const uint8_t channels[3] = {c.red, c.green, c.blue};
+      for (int k = 0; k < 3; ++k) {
+        const double d = static_cast<double>(channels[k]) - fShown[i * 4 + k];
         squares += d * d;
       }
+    }
     const double mse = squares / (3.0 * static_cast<double>(pixels));
     const double psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
     fSum += psnr;

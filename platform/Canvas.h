@@ -144,19 +144,21 @@ class Canvas {
 
   int32 width() const { return fWidth; }
   int32 height() const { return fHeight; }
-  // Writable access marks what it reaches: pixels() the whole canvas, row()
-  // the row. The pointer may be written until the next ClearChanges only.
-  pixel_t* pixels() {
+  // Reading: the pixels row by row, `width` to a row; marks nothing.
+  const pixel_t* pixels() const { return fPixels.data(); }
+  const pixel_t* row(int32 y) const { return fPixels.data() + static_cast<size_t>(y) * fWidth; }
+  // Writing by hand marks what it reaches: WritablePixels the whole canvas,
+  // WritableRow the row. The pointer may be written until the next
+  // ClearChanges only.
+  pixel_t* WritablePixels() {
     fWhollyChanged = true;
     fPlain = false;
     return fPixels.data();
   }
-  const pixel_t* pixels() const { return fPixels.data(); }
-  pixel_t* row(int32 y) {
+  pixel_t* WritableRow(int32 y) {
     MarkRun(static_cast<int64>(y) * fWidth, fWidth);
     return RowStart(y);
   }
-  const pixel_t* row(int32 y) const { return fPixels.data() + static_cast<size_t>(y) * fWidth; }
   pixel_t at(int32 x, int32 y) const { return row(y)[x]; }
 
   // What changed since the last ClearChanges (a new canvas has changed

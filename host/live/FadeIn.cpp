@@ -27,7 +27,7 @@ struct Fade {
       fitted = std::make_unique<Canvas>(view.width(), view.height());
       for (int32 y = 0; y < view.height(); ++y) {
         const pixel_t* in = from->row(static_cast<int32>(static_cast<int64>(y) * from->height() / view.height()));
-        pixel_t* out = fitted->row(y);
+        pixel_t* out = fitted->WritableRow(y);
         for (int32 x = 0; x < view.width(); ++x)
           out[x] = in[static_cast<int64>(x) * from->width() / view.width()];
       }
@@ -47,7 +47,7 @@ struct Fade {
       shown = std::make_unique<Canvas>(view.width(), view.height());
     const Canvas* source = Source(view);
     const pixel_t* in = std::as_const(view).pixels();
-    pixel_t* out = shown->pixels();  // marks the whole of it: all of it changes
+    pixel_t* out = shown->WritablePixels();  // marks the whole of it: all of it changes
     const size_t count = static_cast<size_t>(view.width()) * view.height();
     if (source == nullptr) {
       const pixel_t black = pack_opaque(rgb_color{0, 0, 0, 255});

@@ -10,7 +10,7 @@ Canvas cut_picture(const Canvas& picture, int32 x, int32 y, int32 w, int32 h) {
   // The columns of the picture that the piece reaches.
   const int32 left = std::clamp(x, 0, picture.width()), right = std::clamp(x + w, 0, picture.width());
   for (int32 row = 0; row < h; ++row) {
-    pixel_t* out = piece.row(row);
+    pixel_t* out = piece.WritableRow(row);
     const int32 from = y + row;
     if (from < 0 || from >= picture.height() || left >= right) {
       std::fill(out, out + w, black);

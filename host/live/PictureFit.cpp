@@ -28,7 +28,7 @@ void fit_picture_rows(const Canvas& picture, int32 areaHeight, int32 top, int32 
   const FitRect r = fit_picture(picture.width(), picture.height(), width, areaHeight);
   for (int32 i = 0; i < count; ++i) {
     const int32 y = top + i;
-    pixel_t* dst = band->row(i);
+    pixel_t* dst = band->WritableRow(i);
     if (y < r.y || y >= r.y + r.height || r.width == 0) {
       std::fill(dst, dst + width, black);
       continue;

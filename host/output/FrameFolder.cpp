@@ -186,7 +186,7 @@ void FrameFolder::Discard() {
   fMadeFolders.clear();
 }
 
-bool FrameFolder::Add(const Canvas& frame, int64 index, bigtime_t) {
+bool FrameFolder::Add(const Canvas& frame, const std::vector<PixelBox>&, int64 index, bigtime_t) {
   if (!fError.empty()) return false;
   if (index != fNextIndex) return true;
   const fs::path file = fWork / FrameName(index);

@@ -25,7 +25,7 @@ class FrameFolder : public FrameSink {
   FrameFolder(const FrameFolder&) = delete;
   FrameFolder& operator=(const FrameFolder&) = delete;
 
-  bool Add(const Canvas& frame, int64 index, bigtime_t time) override;
+  bool Add(const Canvas& frame, const std::vector<PixelBox>& changed, int64 index, bigtime_t time) override;
   void Finish(bigtime_t end) override;
 
   static std::string FrameName(int64 index);

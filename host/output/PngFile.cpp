@@ -35,7 +35,7 @@ Canvas read_png_with(const std::string& name, Begin begin) {
                " is out of range (1 to 16384 per side)");
   image.format = kCanvasFormat;
   Canvas canvas(static_cast<int32>(image.width), static_cast<int32>(image.height));
-  pixel_t* const pixels = canvas.pixels();
+  pixel_t* const pixels = canvas.WritablePixels();
   if (!png_image_finish_read(&image, nullptr, pixels, 0, nullptr)) throw fail(image.message);
   // Drawn opaque, over black.
   const size_t count = static_cast<size_t>(canvas.width()) * canvas.height();

@@ -11,7 +11,7 @@ namespace umbra {
 StillPng::StillPng(const std::filesystem::path& file, const FrameOutputSetup& setup)
     : fFile(open_output_file(file)), fCount(setup.frames) {}
 
-bool StillPng::Add(const Canvas& frame, int64 index, bigtime_t) {
+bool StillPng::Add(const Canvas& frame, const std::vector<PixelBox>&, int64 index, bigtime_t) {
   // Only the last frame is kept, written the moment it is seen: no copy.
   if (index != fCount - 1 || fWritten || fError) return fError == 0;
   fWritten = write_png(fFile.stream(), frame, &fError);

@@ -11,7 +11,7 @@ namespace umbra {
 class StillPng : public FrameSink {
  public:
   StillPng(const std::filesystem::path& file, const FrameOutputSetup& setup);
-  bool Add(const Canvas& frame, int64 index, bigtime_t time) override;
+  bool Add(const Canvas& frame, const std::vector<PixelBox>& changed, int64 index, bigtime_t time) override;
   void Finish(bigtime_t end) override;
 
  private:

@@ -103,15 +103,13 @@ VideoClip::VideoClip(const std::filesystem::path& file, const FrameOutputSetup& 
 
 VideoClip::~VideoClip() = default;
 
-bool VideoClip::Add(const Canvas& frame, int64, bigtime_t) {
+bool VideoClip::Add(const Canvas& frame, const std::vector<PixelBox>& changed, int64, bigtime_t) {
   if (fBroken) return false;
-  const size_t pixels = static_cast<size_t>(frame.width()) * static_cast<size_t>(frame.height());
-  // Most modules leave the picture alone for many frames at a time.
-  const bool same = fLastPixels.size() == pixels &&
-                    std::memcmp(fLastPixels.data(), frame.pixels(), pixels * sizeof(pixel_t)) == 0;
-  if (!same) {
+  // Most modules leave the picture alone for many frames at a time: the
+  // frame before, converted already, goes again.
+  if (!changed.empty() || !fConverted) {
     canvas_to_yuv420(frame, fFrameSize.width, fFrameSize.height, fLastFrame.data());
-    fLastPixels.assign(frame.pixels(), frame.pixels() + pixels);
+    fConverted = true;
   }
   if (!fProgram->Write(fLastFrame.data(), fLastFrame.size())) {
     fBroken = true;

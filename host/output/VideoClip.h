@@ -29,7 +29,7 @@ class VideoClip : public FrameSink {
   // larger than the codec defines is a usage error, raised before that.
   VideoClip(const std::filesystem::path& file, const FrameOutputSetup& setup, VideoCodec codec);
   ~VideoClip() override;
-  bool Add(const Canvas& frame, int64 index, bigtime_t time) override;
+  bool Add(const Canvas& frame, const std::vector<PixelBox>& changed, int64 index, bigtime_t time) override;
   void Finish(bigtime_t end) override;
 
   // The frame size of the clip: H.264 in 4:2:0 needs even sides, so an odd
@@ -52,9 +52,9 @@ class VideoClip : public FrameSink {
   // before the unfinished file is removed.
   AtomicFile fFile;
   std::unique_ptr<ProgramPipe> fProgram;
-  // The last frame as it came and as it went.
-  std::vector<pixel_t> fLastPixels;
+  // The last frame as it went, once there is one.
   std::vector<uint8> fLastFrame;
+  bool fConverted = false;
   int64 fFrames = 0;
   bool fBroken = false;
 };

@@ -259,9 +259,6 @@ WebpAnimation::WebpAnimation(const fs::path& file, const FrameOutputSetup& setup
 WebpAnimation::WebpAnimation(const fs::path& file, const FrameOutputSetup& setup, const Plan& plan)
     : fSize(checked_size(file, setup.size)),
       fPlan(plan),
-      // Frames so large that each is a segment of its own and encoded one
-      // at a time are not compared: the copy would be a frame more in memory.
-      fComparing(plan.inFlight > 1 || plan.segmentFrames > 1),
       fFile(open_output_file(file)),
       fSpool(std::make_unique<Spool>(file)) {
   WebPAnimEncoderOptions options;
@@ -351,7 +348,7 @@ void WebpAnimation::CloseSegment(int endMs) {
   fOpen = nullptr;
 }
 
-bool WebpAnimation::Add(const Canvas& frame, int64, bigtime_t time) {
+bool WebpAnimation::Add(const Canvas& frame, const std::vector<PixelBox>& changedBoxes, int64, bigtime_t time) {
   if (Failed()) return false;
   if (fSpool->Size() > kMaxRiffSize - kContainerHead) {
     // Known as soon as it is so, not after the rest of a long render.
@@ -361,8 +358,7 @@ bool WebpAnimation::Add(const Canvas& frame, int64, bigtime_t time) {
   }
   // Timestamps must grow; two samples within one millisecond share it.
   const int ms = std::max(milliseconds(time), fLastMillisecond + 1);
-  // -1 when the frames are not compared (very large ones).
-  const double changed = ChangedShare(frame);
+  const double changed = ChangedShare(frame, changedBoxes);
   if (fOpen && changed == 0) {
     // The frame before goes on showing: libwebp would merge this one into
     // it, and a segment never begins with one, so that the animation has
@@ -377,7 +373,7 @@ bool WebpAnimation::Add(const Canvas& frame, int64, bigtime_t time) {
     if (!OpenSegment(ms)) return false;
     fOpenWork = 1;  // the key frame
   } else {
-    fOpenWork += std::max(changed, 0.0);
+    fOpenWork += changed;
   }
   {
     // A long segment of small changes waits for its encoder rather than
@@ -430,34 +426,17 @@ bool WebpAnimation::Add(const Canvas& frame, int64, bigtime_t time) {
   return true;
 }
 
-double WebpAnimation::ChangedShare(const Canvas& frame) {
-  if (!fComparing) return -1;
-  const int32 width = frame.width(), height = frame.height();
-  const size_t pixels = static_cast<size_t>(width) * height;
-  if (fPrevious.size() != pixels) {
-    fPrevious.assign(frame.pixels(), frame.pixels() + pixels);
-    return 1;
+double WebpAnimation::ChangedShare(const Canvas& frame, const std::vector<PixelBox>& changed) {
+  if (changed.empty()) return 0;
+  int32 left = frame.width(), top = frame.height(), right = 0, bottom = 0;
+  for (const PixelBox& b : changed) {
+    left = std::min(left, b.left);
+    top = std::min(top, b.top);
+    right = std::max(right, b.left + b.width);
+    bottom = std::max(bottom, b.top + b.height);
   }
-  const size_t rowBytes = static_cast<size_t>(width) * sizeof(pixel_t);
-  auto before = [&](int32 y) { return fPrevious.data() + static_cast<size_t>(y) * width; };
-  int32 top = 0, bottom = height - 1;
-  while (top < height && std::memcmp(frame.row(top), before(top), rowBytes) == 0) ++top;
-  if (top == height) return 0;
-  while (std::memcmp(frame.row(bottom), before(bottom), rowBytes) == 0) --bottom;
-  // The changed rectangle, as the encoder will cut it out.
-  int32 left = width, right = -1;
-  for (int32 y = top; y <= bottom && (left > 0 || right < width - 1); ++y) {
-    const pixel_t* now = frame.row(y);
-    const pixel_t* then = before(y);
-    int32 x = 0;
-    while (x < left && now[x] == then[x]) ++x;
-    left = std::min(left, x);
-    x = width - 1;
-    while (x > right && now[x] == then[x]) --x;
-    right = std::max(right, x);
-  }
-  std::memcpy(before(top), frame.row(top), rowBytes * static_cast<size_t>(bottom - top + 1));
-  return static_cast<double>(bottom - top + 1) * (right - left + 1) / (static_cast<double>(width) * height);
+  if (right <= left || bottom <= top) return 0;
+  return static_cast<double>(right - left) * (bottom - top) / (static_cast<double>(frame.width()) * frame.height());
 }
 
 void WebpAnimation::Encode(Segment* segment) {

@@ -59,7 +59,7 @@ class WebpAnimation : public FrameSink {
   WebpAnimation(const WebpAnimation&) = delete;
   WebpAnimation& operator=(const WebpAnimation&) = delete;
 
-  bool Add(const Canvas& frame, int64 index, bigtime_t time) override;
+  bool Add(const Canvas& frame, const std::vector<PixelBox>& changed, int64 index, bigtime_t time) override;
   void Finish(bigtime_t end) override;
 
  private:
@@ -78,12 +78,11 @@ class WebpAnimation : public FrameSink {
   double SegmentWork();
 
   // The share of the view that changed since the frame before, as the
-  // bounding rectangle of the changes; -1 when frames are not compared.
-  double ChangedShare(const Canvas& frame);
+  // bounding rectangle of the changed boxes (as the encoder will cut it out).
+  static double ChangedShare(const Canvas& frame, const std::vector<PixelBox>& changed);
 
   ViewSize fSize;
   Plan fPlan;
-  bool fComparing;
   AtomicFile fFile;
   std::unique_ptr<Spool> fSpool;
 
@@ -103,8 +102,6 @@ class WebpAnimation : public FrameSink {
   // The render's thread only.
   Segment* fOpen = nullptr;  // the segment taking frames
   double fOpenWork = 0;      // its changed pixels, in views
-  // The frame before, to tell how much changed.
-  std::vector<pixel_t> fPrevious;
   int64 fSegmentCount = 0;
   int64 fFrames = 0;
   int fLastMillisecond = -1;

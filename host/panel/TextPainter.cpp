@@ -88,7 +88,7 @@ float TextPainter::Draw(Canvas* canvas, const BFont& font, float x, float baseli
         const int32 py = originY + static_cast<int32>(row);
         if (py < top || py > bottom) continue;
         const unsigned char* coverage = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-        pixel_t* out = canvas->row(py);
+        pixel_t* out = canvas->WritableRow(py);
         for (uint32 col = 0; col < bitmap.width; ++col) {
           const int32 px = originX + static_cast<int32>(col);
           const uint32 a = coverage[col];

@@ -21,6 +21,10 @@ class ClockObserver {
   VirtualClock& fClock;
 };
 
+// The boxes a frame's changes come in: enough for a few separate places,
+// few enough that a sink goes over them at no cost.
+constexpr size_t kChangedBoxes = 32;
+
 }  // namespace
 
 bigtime_t frame_time(int64 index, double fps) {
@@ -36,15 +40,26 @@ int64 frame_count(double seconds, double fps) {
 int64 record_frames(OfflineRun& run, BScreenSaver& saver, const RecordingPlan& plan, RecordingSink& sink) {
   int64 next = 0;
   bool ended = false;
+  Canvas& canvas = run.view().canvas();
+  std::vector<PixelBox> changed;
   // Drawing takes no time, so the canvas as it stands holds for every sample
   // time up to where the clock moves now; samples inside a long Draw (its
   // snoozes) are taken as they pass.
   ClockObserver observer(run.clock(), [&](bigtime_t, bigtime_t to) {
     while (!ended && next < plan.frames && frame_time(next, plan.fps) < to) {
-      if ((plan.stop && plan.stop()) || !sink.Add(run.view().canvas(), next, frame_time(next, plan.fps))) {
+      if (plan.stop && plan.stop()) {
         ended = true;
         break;
       }
+      if (next == 0)
+        changed.assign(1, PixelBox{0, 0, canvas.width(), canvas.height()});
+      else
+        canvas.ChangedBoxes(&changed, kChangedBoxes);
+      if (!sink.Add(canvas, changed, next, frame_time(next, plan.fps))) {
+        ended = true;
+        break;
+      }
+      canvas.ClearChanges();
       ++next;
       if (plan.progress) plan.progress(next);
     }

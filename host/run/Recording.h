@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "Canvas.h"
 #include "ScreenSaver.h"
@@ -17,10 +18,13 @@ class RecordingSink {
  public:
   virtual ~RecordingSink() = default;
   // Frame `index` (0, 1, …) as the view is at `time` µs of virtual time.
-  // Called from deep inside a module's Draw (its snoozes), so it never
-  // throws: false says it can take no more frames (it failed, and keeps the
-  // reason for whoever finishes it), which ends the recording.
-  virtual bool Add(const Canvas& frame, int64 index, bigtime_t time) = 0;
+  // `changed`: boxes that together cover every pixel that may differ from
+  // the frame before, from the canvas's own record of its writes (nothing
+  // is compared); empty when nothing was drawn since, the whole frame for
+  // the first. Called from deep inside a module's Draw (its snoozes), so it
+  // never throws: false says it can take no more frames (it failed, and
+  // keeps the reason for whoever finishes it), which ends the recording.
+  virtual bool Add(const Canvas& frame, const std::vector<PixelBox>& changed, int64 index, bigtime_t time) = 0;
 };
 
 // Frame `index` shows the view at index / fps seconds, rounded to the µs.
@@ -38,6 +42,7 @@ struct RecordingPlan {
 };
 
 // StartSaver, Draws on the tick schedule while frames remain, StopSaver.
+// The view's record of changes is cleared after each frame it hands on.
 // Returns the number of frames handed to the sink: plan.frames unless the
 // sink refused one or stop() turned true. The frames end at
 // frame_time(plan.frames, plan.fps).

@@ -30,7 +30,10 @@ class Painter {
     y0 = std::clamp(y0, 0, fCanvas->height());
     y1 = std::clamp(y1, 0, fCanvas->height());
     const pixel_t p = pixel(s);
-    for (int32 y = y0; y < y1; ++y) std::fill(fCanvas->row(y) + x0, fCanvas->row(y) + x1, p);
+    for (int32 y = y0; y < y1; ++y) {
+      pixel_t* const row = fCanvas->WritableRow(y);
+      std::fill(row + x0, row + x1, p);
+    }
   }
 
   void Disc(int32 cu, int32 cv, int32 radiusU, Shade s) {
@@ -40,7 +43,7 @@ class Painter {
     for (int32 y = std::max(0, cy - r); y <= std::min(fCanvas->height() - 1, cy + r); ++y) {
       for (int32 x = std::max(0, cx - r); x <= std::min(fCanvas->width() - 1, cx + r); ++x) {
         const int64 dx = x - cx, dy = y - cy;
-        if (dx * dx + dy * dy <= static_cast<int64>(r) * r) fCanvas->row(y)[x] = p;
+        if (dx * dx + dy * dy <= static_cast<int64>(r) * r) fCanvas->WritableRow(y)[x] = p;
       }
     }
   }
@@ -83,7 +86,7 @@ void paint_builtin_screen(Canvas* target) {
     const int32 t = height > 1 ? y * 255 / (height - 1) : 0;
     const pixel_t p = pixel(Shade{static_cast<uint8>(20 + t / 5), static_cast<uint8>(50 + t / 2),
                                   static_cast<uint8>(110 + t / 3)});
-    std::fill(canvas.row(y), canvas.row(y) + width, p);
+    std::fill_n(canvas.WritableRow(y), width, p);
   }
   Painter paint(target);
   paint.Disc(820, 180, 70, Shade{250, 214, 120});  // a sun in the wallpaper
@@ -109,14 +112,14 @@ void paint_builtin_screen(Canvas* target) {
 void show_picture(const Canvas& picture, Canvas* onto) {
   const int32 w = onto->width(), h = onto->height();
   if (picture.width() == w && picture.height() == h) {
-    std::memcpy(onto->pixels(), picture.pixels(), static_cast<size_t>(w) * h * sizeof(pixel_t));
+    std::memcpy(onto->WritablePixels(), picture.pixels(), static_cast<size_t>(w) * h * sizeof(pixel_t));
     return;
   }
   for (int32 y = 0; y < h; ++y) {
     // Each pixel takes the source pixel under its centre.
     const int32 sy = static_cast<int32>((2 * static_cast<int64>(y) + 1) * picture.height() / (2 * h));
     const pixel_t* src = picture.row(sy);
-    pixel_t* dst = onto->row(y);
+    pixel_t* dst = onto->WritableRow(y);
     for (int32 x = 0; x < w; ++x) dst[x] = src[(2 * static_cast<int64>(x) + 1) * picture.width() / (2 * w)];
   }
 }

@@ -31,7 +31,7 @@ TEST(EraseChanges, EveryEffectMarksEveryPixelItChanges) {
         test::Stage stage(size.width, size.height);
         // Every pixel differs from the low colour and from its neighbours,
         // so that whatever an effect writes shows.
-        pixel_t* px = stage.canvas().pixels();
+        pixel_t* px = stage.canvas().WritablePixels();
         for (int32 i = 0; i < size.width * size.height; ++i) px[i] = 0xff000000u | (0x10101u * (i % 200 + 20));
         stage->SetLowColor(rgb_color{0, 0, 0, 255});
         stage->SetHighColor(rgb_color{255, 255, 255, 255});

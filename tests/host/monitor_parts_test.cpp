@@ -123,7 +123,7 @@ TEST(MonitorText, NameGeometryRateAndPrimary) {
 Canvas numbered(int32 w, int32 h) {
   Canvas c(w, h);
   for (int32 y = 0; y < h; ++y)
-    for (int32 x = 0; x < w; ++x) c.row(y)[x] = pack_opaque(rgb_color{uint8(x), uint8(y), 7, 255});
+    for (int32 x = 0; x < w; ++x) c.WritableRow(y)[x] = pack_opaque(rgb_color{uint8(x), uint8(y), 7, 255});
   return c;
 }
 
@@ -162,8 +162,8 @@ TEST(FadeIn, MixesGoFromTheOneToTheOther) {
 TEST(FadeIn, NoFadeIsTheViewItselfAndAFadeShowsTheViewWholeWhenItEnds) {
   Canvas view(8, 4), desktop(8, 4);
   const pixel_t navy = pack_opaque(rgb_color{0, 0, 64, 255}), red = pack_opaque(rgb_color{255, 0, 0, 255});
-  std::fill(view.pixels(), view.pixels() + 32, navy);
-  std::fill(desktop.pixels(), desktop.pixels() + 32, red);
+  std::fill_n(view.WritablePixels(), 32, navy);
+  std::fill_n(desktop.WritablePixels(), 32, red);
   EXPECT_FALSE(fade_in(&desktop, 0)) << "a fade of 0 is none";
 
   // A fade of a microsecond: its first frame is the desktop, the next (its
@@ -182,7 +182,7 @@ TEST(FadeIn, NoFadeIsTheViewItselfAndAFadeShowsTheViewWholeWhenItEnds) {
 
   // A long one starts from the desktop, fitted when of another size.
   Canvas small(2, 1);
-  std::fill(small.pixels(), small.pixels() + 2, red);
+  std::fill_n(small.WritablePixels(), 2, red);
   auto slow = fade_in(&small, 1000000000);
   const Canvas& first = slow(view);
   EXPECT_EQ(first.width(), 8);

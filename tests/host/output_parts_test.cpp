@@ -37,7 +37,7 @@ Canvas source_frame(int i) {
   Canvas canvas(kWidth, kHeight);
   const int phase = i < 12 ? i * 9 : 12 * 9;
   for (int32 y = 0; y < kHeight; ++y) {
-    pixel_t* row = canvas.row(y);
+    pixel_t* row = canvas.WritableRow(y);
     for (int32 x = 0; x < kWidth; ++x)
       row[x] = pack_opaque(rgb_color{static_cast<uint8>(x * 2 + phase), static_cast<uint8>(y * 3),
                                      static_cast<uint8>(128 + phase), 255});
@@ -47,6 +47,23 @@ Canvas source_frame(int i) {
   return canvas;
 }
 constexpr int kFrames = 36;
+
+// What changed from source frame i - 1 to i, as a recording hands it on: a
+// box around the pixels that differ (none for a frame held still), the
+// whole frame for the first.
+std::vector<PixelBox> source_changes(int i) {
+  if (i == 0) return {PixelBox{0, 0, kWidth, kHeight}};
+  const Canvas before = source_frame(i - 1), now = source_frame(i);
+  int32 left = kWidth, top = kHeight, right = -1, bottom = -1;
+  for (int32 y = 0; y < kHeight; ++y)
+    for (int32 x = 0; x < kWidth; ++x)
+      if (before.at(x, y) != now.at(x, y)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {};
+  return {PixelBox{left, top, right - left + 1, bottom - top + 1}};
+}
 
 struct Decoded {
   bool ok = false;
@@ -88,7 +105,7 @@ void encode(const fs::path& file, const WebpAnimation::Plan& plan) {
   setup.size = ViewSize{kWidth, kHeight};
   setup.frames = kFrames;
   WebpAnimation animation(file, setup, plan);
-  for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(animation.Add(source_frame(i), i, i * 100000));
+  for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(animation.Add(source_frame(i), source_changes(i), i, i * 100000));
   animation.Finish(kFrames * 100000);
 }
 
@@ -157,7 +174,7 @@ TEST(WebpSegments, GivenUpLeavesNothing) {
     setup.size = ViewSize{kWidth, kHeight};
     setup.frames = 1000;
     WebpAnimation animation(dir / "a.webp", setup, WebpAnimation::Plan{1, 2, 3, 3});
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(animation.Add(source_frame(i), i, i * 100000));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(animation.Add(source_frame(i), source_changes(i), i, i * 100000));
   }
   EXPECT_TRUE(dir.Entries().empty());
 }
@@ -191,7 +208,7 @@ void render_frames(const fs::path& folder, int count, bool force) {
   setup.frames = count;
   setup.force = force;
   FrameFolder frames(folder, setup);
-  for (int i = 0; i < count; ++i) ASSERT_TRUE(frames.Add(source_frame(i), i, i * 100000));
+  for (int i = 0; i < count; ++i) ASSERT_TRUE(frames.Add(source_frame(i), source_changes(i), i, i * 100000));
   frames.Finish(count * 100000);
 }
 

@@ -86,7 +86,7 @@ TEST(PictureBands, WhatGoesOutIsTheMarksOrAllOfItInBandsOfRows) {
 TEST(PictureBands, APictureOfAnotherSizeIsFittedAndGoesOutWhole) {
   Canvas picture(50, 20);
   picture.Fill(0xff0000ffu);
-  for (int32 x = 0; x < 50; ++x) picture.row(10)[x] = 0xff00ff00u;
+  for (int32 x = 0; x < 50; ++x) picture.WritableRow(10)[x] = 0xff00ff00u;
   picture.ClearChanges();
   PictureBands bands;
   int64 checked = 0;

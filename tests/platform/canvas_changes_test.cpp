@@ -82,7 +82,7 @@ TEST(CanvasChanges, EveryOperationIsCoveredByItsMarks) {
       {"scaled copy", [&](Canvas& c) { c.CopyBits(BRect(0, 0, 9, 9), BRect(50, 20, 79, 49)); }, Extent::kAny},
       {"pixels drawn in", [&](Canvas& c) { c.DrawPixels(source, 7, 5, 7, BRect(0, 0, 6, 4), BRect(88, 50, 102, 64)); },
        Extent::kAny},
-      {"a row written directly", [&](Canvas& c) { c.row(c.height() - 1)[c.width() - 1] = ink; }, Extent::kSmall},
+      {"a row written directly", [&](Canvas& c) { c.WritableRow(c.height() - 1)[c.width() - 1] = ink; }, Extent::kSmall},
   };
   // 97 columns: segments straddle rows; 10 x 5: a segment spans rows.
   const int32 sizes[][2] = {{97, 61}, {10, 5}, {200, 130}};
@@ -90,7 +90,7 @@ TEST(CanvasChanges, EveryOperationIsCoveredByItsMarks) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
       Canvas canvas(size[0], size[1]);
-      pixel_t* px = canvas.pixels();
+      pixel_t* px = canvas.WritablePixels();
       for (int32 i = 0; i < size[0] * size[1]; ++i) px[i] = 0xff000000u | static_cast<uint32>(i * 7919);
       test::ChangeWitness witness(&canvas);
       witness.Look();
@@ -188,7 +188,7 @@ TEST(CanvasChanges, AWipeByColumnsChangesJustTheColumns) {
 // a pointer kept past ClearChanges, which the canvas's contract forbids.
 TEST(CanvasChanges, AnUnmarkedWriteIsFound) {
   Canvas canvas(97, 61);
-  pixel_t* kept = canvas.pixels();
+  pixel_t* kept = canvas.WritablePixels();
   test::ChangeWitness witness(&canvas);
   witness.Look();
   canvas.StrokeLine(BPoint(1, 1), BPoint(1, 1), 0xff123456u);
@@ -262,7 +262,7 @@ TEST(CanvasChanges, ClearingAPlainViewMarksWhatWasDrawnSince) {
        true},
       {"the pixels written directly",
        [&](Canvas& c, test::ChangeWitness& w) {
-         c.pixels()[7] = ink;
+         c.WritablePixels()[7] = ink;
          w.Look();
        },
        true},
@@ -322,7 +322,7 @@ TEST(CanvasChanges, PlainFillsDrawTheSamePictureAsWholeOnes) {
         case 3: op = [&](Canvas& c) { c.CopyBits(BRect(x, y, x + 9, y + 9), BRect(x2, y2, x2 + 9, y2 + 9)); }; break;
         case 4: op = [&](Canvas& c) { c.FillRect(all, colours[0]); }; break;
         case 5: op = [&](Canvas& c) { c.Fill(colours[next(2)]); }; break;
-        case 6: op = [&](Canvas& c) { c.row(static_cast<int32>(y))[static_cast<int32>(x)] = p; }; break;
+        case 6: op = [&](Canvas& c) { c.WritableRow(static_cast<int32>(y))[static_cast<int32>(x)] = p; }; break;
         // A column as a wipe draws it, whole height (recorded as itself
         // where it is 64 rows or more) or from a row on.
         case 7: op = [&](Canvas& c) { c.StrokeLine(BPoint(x, -2), BPoint(x, static_cast<float>(h + 2)), p); }; break;

@@ -26,7 +26,7 @@ Canvas moved(const Canvas& before, BRect src, BRect dst) {
       const int32 sx = x - ox, sy = y - oy;
       if (x < 0 || y < 0 || x >= before.width() || y >= before.height()) continue;
       if (sx < 0 || sy < 0 || sx >= before.width() || sy >= before.height()) continue;
-      after.row(y)[x] = before.at(sx, sy);
+      after.WritableRow(y)[x] = before.at(sx, sy);
     }
   return after;
 }
@@ -98,10 +98,10 @@ TEST(CanvasCopyBits, DifferentSizesScaleToTheNearestPixel) {
   Canvas c = blank(8, 8);
   const pixel_t a = pack_opaque({1, 0, 0, 255}), b = pack_opaque({2, 0, 0, 255});
   const pixel_t d = pack_opaque({3, 0, 0, 255}), e = pack_opaque({4, 0, 0, 255});
-  c.row(0)[0] = a;
-  c.row(0)[1] = b;
-  c.row(1)[0] = d;
-  c.row(1)[1] = e;
+  c.WritableRow(0)[0] = a;
+  c.WritableRow(0)[1] = b;
+  c.WritableRow(1)[0] = d;
+  c.WritableRow(1)[1] = e;
   c.CopyBits(BRect(0, 0, 1, 1), BRect(4, 0, 7, 3));
   const pixel_t want[4][4] = {{a, a, b, b}, {a, a, b, b}, {d, d, e, e}, {d, d, e, e}};
   for (int32 y = 0; y < 4; ++y)

@@ -53,7 +53,7 @@ inline PixelSet inked(const Canvas& c) {
 inline void number_pixels(Canvas& c) {
   for (int32 y = 0; y < c.height(); ++y)
     for (int32 x = 0; x < c.width(); ++x)
-      c.row(y)[x] = pack_opaque(rgb_color{static_cast<uint8>(x), static_cast<uint8>(y), 7, 255});
+      c.WritableRow(y)[x] = pack_opaque(rgb_color{static_cast<uint8>(x), static_cast<uint8>(y), 7, 255});
 }
 
 }  // namespace umbra::test

@@ -98,7 +98,7 @@ std::optional<Canvas> copy_output(WaylandClient& client, const WaylandOutput& ou
     int32 sy = static_cast<int32>(static_cast<int64>(y) * c.height / h);
     if (c.yInvert) sy = c.height - 1 - sy;
     const uint32_t* in = buffer->row(sy);
-    pixel_t* out = picture.row(y);
+    pixel_t* out = picture.WritableRow(y);
     for (int32 x = 0; x < w; ++x) out[x] = format->Unpack(in[static_cast<int64>(x) * c.width / w]);
   }
   return picture;
@@ -124,7 +124,7 @@ std::optional<Canvas> capture_outputs(WaylandClient& client, const std::function
     if (stop && stop()) return std::nullopt;
     if (!picture) continue;
     for (int32 y = 0; y < picture->height(); ++y)
-      std::copy_n(std::as_const(*picture).row(y), picture->width(), desktop.row(o->y + y) + o->x);
+      std::copy_n(std::as_const(*picture).row(y), picture->width(), desktop.WritableRow(o->y + y) + o->x);
     any = true;
   }
   if (!any) return std::nullopt;

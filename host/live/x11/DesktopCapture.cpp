@@ -25,7 +25,7 @@ void copy_rows(XImage& image, const Visual& visual, int top, int rows, Canvas* c
   const bool direct = image.bits_per_pixel == 32 &&
                       image.byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
   for (int y = 0; y < rows; ++y) {
-    pixel_t* out = canvas->row(top + y);
+    pixel_t* out = canvas->WritableRow(top + y);
     if (direct) {
       const auto* in = reinterpret_cast<const uint32_t*>(image.data + static_cast<long>(y) * image.bytes_per_line);
       if (format.SameAsCanvas()) {
