@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "live/SessionSaver.h"
 
 namespace umbra {
 
@@ -59,6 +62,8 @@ class SaverSession {
     bool windows = false;
     // Another client took the keyboard from the cover's focus.
     bool keyboardTaken = false;
+    // The last change of the session's own saver.
+    std::optional<SessionSaver::Notify> server;
   };
   // Reads the events that came.
   virtual Events TakeEvents() = 0;
@@ -66,6 +71,9 @@ class SaverSession {
   // A window of another program, not a full-screen run's, viewable above
   // the cover and over most of the screen: a locker's. 0 for none.
   virtual unsigned long WindowOverCover() = 0;
+
+  // The session's own screen saver (the X server's); null when it has none.
+  virtual SessionSaver* OwnSaver() { return nullptr; }
 
   // The monitors' power, where the session can switch it.
   virtual bool HasDpms() const = 0;

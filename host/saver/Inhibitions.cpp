@@ -28,7 +28,7 @@ uint32_t Inhibitions::Add(const std::string& caller, const std::string& applicat
   }
   while (fNext == 0 || fEntries.count(fNext) != 0) ++fNext;
   const uint32_t cookie = fNext++;
-  fEntries[cookie] = Entry{cookie, caller, bounded(application), bounded(reason)};
+  fEntries[cookie] = Entry{cookie, caller, bounded(application), bounded(reason), std::chrono::steady_clock::now()};
   ++held;
   return cookie;
 }
@@ -53,6 +53,11 @@ size_t Inhibitions::RemoveCaller(const std::string& caller) {
   }
   fPerCaller.erase(caller);
   return removed;
+}
+
+uint32_t Inhibitions::HeldSeconds(const Entry& entry) {
+  const auto held = std::chrono::steady_clock::now() - entry.since;
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(held).count());
 }
 
 void Inhibitions::Clear() {

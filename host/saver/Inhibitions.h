@@ -3,6 +3,7 @@
 // a caller holds at most kPerCaller, all together at most kTotal.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,6 +23,7 @@ class Inhibitions {
     std::string caller;  // the caller's unique bus name
     std::string application;
     std::string reason;
+    std::chrono::steady_clock::time_point since;
   };
 
   enum class Refusal { kNone, kCallerFull, kAllFull };
@@ -38,6 +40,8 @@ class Inhibitions {
 
   bool Empty() const { return fEntries.empty(); }
   std::vector<Entry> All() const;
+  // For how long the entry has been held, in whole seconds.
+  static uint32_t HeldSeconds(const Entry& entry);
 
  private:
   std::map<uint32_t, Entry> fEntries;

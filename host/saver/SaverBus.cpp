@@ -29,11 +29,11 @@ constexpr const char* kIntrospection = R"xml(
       <arg name="cookie" type="u" direction="in"/>
     </method>
     <method name="GetActive">
-      <arg type="b" direction="out"/>
+      <arg name="active" type="b" direction="out"/>
     </method>
     <method name="SetActive">
-      <arg name="e" type="b" direction="in"/>
-      <arg type="b" direction="out"/>
+      <arg name="active" type="b" direction="in"/>
+      <arg name="success" type="b" direction="out"/>
     </method>
     <method name="GetActiveTime">
       <arg name="seconds" type="u" direction="out"/>
@@ -43,8 +43,16 @@ constexpr const char* kIntrospection = R"xml(
     </method>
     <method name="SimulateUserActivity"/>
     <method name="Lock"/>
+    <method name="Throttle">
+      <arg name="application_name" type="s" direction="in"/>
+      <arg name="reason_for_throttle" type="s" direction="in"/>
+      <arg name="cookie" type="u" direction="out"/>
+    </method>
+    <method name="UnThrottle">
+      <arg name="cookie" type="u" direction="in"/>
+    </method>
     <signal name="ActiveChanged">
-      <arg type="b"/>
+      <arg name="active" type="b"/>
     </signal>
   </interface>
   <interface name="org.umbra.Saver">
@@ -53,7 +61,9 @@ constexpr const char* kIntrospection = R"xml(
       <arg name="active_seconds" type="u" direction="out"/>
       <arg name="idle_seconds" type="u" direction="out"/>
       <arg name="showing" type="s" direction="out"/>
-      <arg name="inhibitors" type="a(sss)" direction="out"/>
+      <arg name="inhibitors" type="a(sssu)" direction="out"/>
+      <arg name="holds" type="a(ssu)" direction="out"/>
+      <arg name="throttles" type="a(sssu)" direction="out"/>
     </method>
     <method name="Activate"/>
     <method name="Deactivate"/>
@@ -224,6 +234,7 @@ void SaverBus::OnClosed(GDBusConnection*, gboolean, GError*, gpointer self) {
       std::to_string(kRetrySeconds) + " s");
   // Its clients went with it: nothing they asked for holds any more.
   bus->fInhibitions.Clear();
+  bus->fThrottles.Clear();
   bus->fRetry = g_timeout_add_seconds(kRetrySeconds, OnRetry, bus);
   bus->fControl.InhibitionsChanged();
 }
@@ -302,31 +313,15 @@ void SaverBus::OnMethod(GDBusConnection*, const gchar* sender, const gchar*, con
 void SaverBus::Freedesktop(const std::string& sender, const std::string& method, GVariant* parameters,
                            GDBusMethodInvocation* invocation) {
   if (method == "Inhibit") {
-    const gchar* application = nullptr;
-    const gchar* reason = nullptr;
-    g_variant_get(parameters, "(&s&s)", &application, &reason);
-    Inhibitions::Refusal refusal;
-    const uint32_t cookie = fInhibitions.Add(sender, application, reason, &refusal);
-    if (cookie == 0) {
-      g_dbus_method_invocation_return_dbus_error(
-          invocation, "org.freedesktop.ScreenSaver.Error.TooManyInhibitions",
-          refusal == Inhibitions::Refusal::kCallerFull ? "this client holds 64 inhibitions already"
-                                                       : "1024 inhibitions are held already");
-      return;
-    }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
-    fControl.InhibitionsChanged();
+    if (Take(fInhibitions, "Inhibitions", sender, parameters, invocation)) fControl.InhibitionsChanged();
   } else if (method == "UnInhibit") {
-    guint32 cookie = 0;
-    g_variant_get(parameters, "(u)", &cookie);
-    if (!fInhibitions.Remove(sender, cookie)) {
-      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.ScreenSaver.Error.UnknownCookie",
-                                                 ("no inhibition of this client has the cookie " +
-                                                  std::to_string(cookie)).c_str());
-      return;
-    }
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-    fControl.InhibitionsChanged();
+    if (Give(fInhibitions, "inhibition", sender, parameters, invocation)) fControl.InhibitionsChanged();
+  } else if (method == "Throttle") {
+    // Asked by programs that play something while the saver shows; the
+    // modules go on at their own pace (--status says so).
+    Take(fThrottles, "Throttles", sender, parameters, invocation);
+  } else if (method == "UnThrottle") {
+    Give(fThrottles, "throttle", sender, parameters, invocation);
   } else if (method == "GetActive") {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", fControl.Active()));
   } else if (method == "SetActive") {
@@ -349,24 +344,67 @@ void SaverBus::Freedesktop(const std::string& sender, const std::string& method,
   }
 }
 
+bool SaverBus::Take(Inhibitions& list, const std::string& kinds, const std::string& sender, GVariant* parameters,
+                    GDBusMethodInvocation* invocation) {
+  const gchar* application = nullptr;
+  const gchar* reason = nullptr;
+  g_variant_get(parameters, "(&s&s)", &application, &reason);
+  Inhibitions::Refusal refusal;
+  const uint32_t cookie = list.Add(sender, application, reason, &refusal);
+  if (cookie == 0) {
+    std::string lower = kinds;
+    lower[0] = static_cast<char>(g_ascii_tolower(lower[0]));
+    const std::string message = refusal == Inhibitions::Refusal::kCallerFull
+                                    ? "this client holds " + std::to_string(Inhibitions::kPerCaller) + " " + lower +
+                                          " already"
+                                    : std::to_string(Inhibitions::kTotal) + " " + lower + " are held already";
+    g_dbus_method_invocation_return_dbus_error(invocation, ("org.freedesktop.ScreenSaver.Error.TooMany" + kinds).c_str(),
+                                               message.c_str());
+    return false;
+  }
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
+  return true;
+}
+
+bool SaverBus::Give(Inhibitions& list, const std::string& kind, const std::string& sender, GVariant* parameters,
+                    GDBusMethodInvocation* invocation) {
+  guint32 cookie = 0;
+  g_variant_get(parameters, "(u)", &cookie);
+  if (!list.Remove(sender, cookie)) {
+    g_dbus_method_invocation_return_dbus_error(
+        invocation, "org.freedesktop.ScreenSaver.Error.UnknownCookie",
+        ("no " + kind + " of this client has the cookie " + std::to_string(cookie)).c_str());
+    return false;
+  }
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  return true;
+}
+
 void SaverBus::Own(const std::string&, const std::string& method, GDBusMethodInvocation* invocation) {
   if (method == "Status") {
-    GVariantBuilder inhibitors;
-    g_variant_builder_init(&inhibitors, G_VARIANT_TYPE("a(sss)"));
-    for (const Inhibitions::Entry& e : fInhibitions.All()) {
-      // Texts from other programs: only valid UTF-8 goes out on the bus.
-      auto valid = [](const std::string& text) {
-        gchar* v = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-        std::string out = v;
-        g_free(v);
-        return out;
-      };
-      g_variant_builder_add(&inhibitors, "(sss)", valid(e.application).c_str(), valid(e.reason).c_str(),
-                            e.caller.c_str());
-    }
+    // Texts from other programs: only valid UTF-8 goes out on the bus.
+    auto valid = [](const std::string& text) {
+      gchar* v = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+      std::string out = v;
+      g_free(v);
+      return out;
+    };
+    auto entries = [&](const Inhibitions& held) {
+      GVariantBuilder list;
+      g_variant_builder_init(&list, G_VARIANT_TYPE("a(sssu)"));
+      for (const Inhibitions::Entry& e : held.All())
+        g_variant_builder_add(&list, "(sssu)", valid(e.application).c_str(), valid(e.reason).c_str(),
+                              e.caller.c_str(), held.HeldSeconds(e));
+      return g_variant_builder_end(&list);
+    };
+    GVariantBuilder holds;
+    g_variant_builder_init(&holds, G_VARIANT_TYPE("a(ssu)"));
+    for (const SaverHold& h : fControl.Holds())
+      g_variant_builder_add(&holds, "(ssu)", h.by.c_str(), h.what.c_str(), h.seconds);
     g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(buusa(sss))", fControl.Active(), fControl.ActiveSeconds(),
-                                  fControl.IdleSeconds(), fControl.Showing().c_str(), &inhibitors));
+        invocation, g_variant_new("(buus@a(sssu)a(ssu)@a(sssu))", fControl.Active(), fControl.ActiveSeconds(),
+                                  fControl.IdleSeconds(), fControl.Showing().c_str(), entries(fInhibitions), &holds,
+                                  entries(fThrottles)));
     return;
   }
   // Each answers first, so that the client is not kept waiting by what
@@ -386,8 +424,9 @@ void SaverBus::OnNameOwnerChanged(GDBusConnection*, const gchar*, const gchar*, 
   const gchar *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
   g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
   // A unique name that leaves the bus: its caller is gone.
-  if (name[0] == ':' && newOwner[0] == '\0' && bus->fInhibitions.RemoveCaller(name) > 0)
-    bus->fControl.InhibitionsChanged();
+  if (name[0] != ':' || newOwner[0] != '\0') return;
+  bus->fThrottles.RemoveCaller(name);
+  if (bus->fInhibitions.RemoveCaller(name) > 0) bus->fControl.InhibitionsChanged();
 }
 
 }  // namespace umbra

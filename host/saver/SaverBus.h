@@ -18,6 +18,13 @@ inline constexpr const char* kSaverBusName = "org.umbra.Saver";
 inline constexpr const char* kSaverObjectPath = "/org/umbra/Saver";
 inline constexpr const char* kSaverInterface = "org.umbra.Saver";
 
+// What holds the saver off besides the inhibitions of the bus's clients.
+struct SaverHold {
+  std::string by;    // "the X server"
+  std::string what;  // how: "its screen saver is off (xset s off) …"
+  uint32_t seconds = 0;  // for how long it has
+};
+
 class SaverControl {
  public:
   virtual ~SaverControl() = default;
@@ -31,6 +38,7 @@ class SaverControl {
   virtual void Exit() = 0;
   // What runs now: a module's name, "black screen", or "" while waiting.
   virtual std::string Showing() const = 0;
+  virtual std::vector<SaverHold> Holds() = 0;
   // Inhibitions started or ended: the service looks at them again.
   virtual void InhibitionsChanged() = 0;
 };
@@ -68,6 +76,14 @@ class SaverBus {
                                  GVariant* parameters, gpointer self);
   void Freedesktop(const std::string& sender, const std::string& method, GVariant* parameters,
                    GDBusMethodInvocation* invocation);
+  // Inhibit and Throttle: a new cookie of the caller's in `list`, within
+  // its limits (`kinds`: "Inhibitions", "Throttles", as the error names
+  // them). UnInhibit and UnThrottle: the caller's cookie removed (`kind`:
+  // "inhibition", "throttle"). Each answers the call; true when it was done.
+  bool Take(Inhibitions& list, const std::string& kinds, const std::string& sender, GVariant* parameters,
+            GDBusMethodInvocation* invocation);
+  bool Give(Inhibitions& list, const std::string& kind, const std::string& sender, GVariant* parameters,
+            GDBusMethodInvocation* invocation);
   void Own(const std::string& sender, const std::string& method, GDBusMethodInvocation* invocation);
   uint32_t RequestName(const char* name);
   // Offers the objects and takes the names on fConnection; throws a
@@ -90,6 +106,7 @@ class SaverBus {
   Pending* fPending = nullptr;
   bool fOwnsFreedesktop = false;
   Inhibitions fInhibitions;
+  Inhibitions fThrottles;  // Throttle's cookies: kept and listed, nothing slowed
 };
 
 }  // namespace umbra

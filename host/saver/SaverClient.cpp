@@ -17,23 +17,48 @@ std::string duration_text(guint32 seconds) {
   return std::to_string(seconds / 3600) + "h" + std::to_string(seconds / 60 % 60) + "m";
 }
 
+// The wall-clock time `seconds` ago, as "14:05:09".
+std::string clock_text(guint32 seconds) {
+  GDateTime* now = g_date_time_new_now_local();
+  GDateTime* then = g_date_time_add_seconds(now, -static_cast<gdouble>(seconds));
+  gchar* text = g_date_time_format(then, "%H:%M:%S");
+  std::string out = text;
+  g_free(text);
+  g_date_time_unref(then);
+  g_date_time_unref(now);
+  return out;
+}
+
 void print_status(GVariant* reply) {
   gboolean active = FALSE;
   guint32 activeSeconds = 0, idleSeconds = 0;
   const gchar* showing = nullptr;
-  GVariantIter* inhibitors = nullptr;
-  g_variant_get(reply, "(buu&sa(sss))", &active, &activeSeconds, &idleSeconds, &showing, &inhibitors);
+  GVariantIter *inhibitors = nullptr, *holds = nullptr, *throttles = nullptr;
+  g_variant_get(reply, "(buu&sa(sssu)a(ssu)a(sssu))", &active, &activeSeconds, &idleSeconds, &showing, &inhibitors,
+                &holds, &throttles);
   if (active) std::printf("active for %s: %s\n", duration_text(activeSeconds).c_str(), showing);
   else std::printf("waiting\n");
   std::printf("idle for %s\n", duration_text(idleSeconds).c_str());
   const gchar *application = nullptr, *reason = nullptr, *caller = nullptr;
+  guint32 seconds = 0;
   int count = 0;
-  while (g_variant_iter_next(inhibitors, "(&s&s&s)", &application, &reason, &caller)) {
-    std::printf("inhibited by %s (%s): %s\n", application, caller, reason);
+  while (g_variant_iter_next(inhibitors, "(&s&s&su)", &application, &reason, &caller, &seconds)) {
+    std::printf("inhibited by %s (%s) since %s: %s\n", application, caller, clock_text(seconds).c_str(), reason);
+    ++count;
+  }
+  const gchar *by = nullptr, *what = nullptr;
+  while (g_variant_iter_next(holds, "(&s&su)", &by, &what, &seconds)) {
+    std::printf("held off by %s since %s: %s\n", by, clock_text(seconds).c_str(), what);
     ++count;
   }
   if (count == 0) std::printf("not inhibited\n");
+  while (g_variant_iter_next(throttles, "(&s&s&su)", &application, &reason, &caller, &seconds)) {
+    std::printf("throttled by %s (%s) since %s: %s (the modules keep their pace)\n", application, caller,
+                clock_text(seconds).c_str(), reason);
+  }
   g_variant_iter_free(inhibitors);
+  g_variant_iter_free(holds);
+  g_variant_iter_free(throttles);
 }
 
 }  // namespace

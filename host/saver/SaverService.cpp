@@ -95,7 +95,6 @@ SaverService::~SaverService() {
   fChild.reset();
   fStopping.clear();
   if (fMonitor) g_object_unref(fMonitor);
-  if (fSystemBus) g_object_unref(fSystemBus);
   fBus.reset();
   fX.reset();
   if (fLoop) g_main_loop_unref(fLoop);
@@ -138,6 +137,12 @@ void SaverService::LoadSettings() {
              "; the screen will not be locked");
   }
   fSettings = file.settings;
+  if (text != fSettingsText) {
+    // The server's clock is the session's: set from the file, and again at
+    // each change of it, which also ends what `xset s` said meanwhile.
+    if (SessionSaver* own = fX->OwnSaver()) own->SetTimes(fSettings.timeout, fSettings.cycle);
+    fServerHold = ServerHold::kNone;
+  }
   fSettingsText = text;
 }
 
@@ -194,39 +199,24 @@ gint64 SaverService::EffectiveIdleMillis() {
   return std::min(server, ours);
 }
 
-bool SaverService::LogindInhibits() {
-  if (!fSystemBusTried) {
-    fSystemBusTried = true;
-    fSystemBus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
-  }
-  if (fSystemBus == nullptr) return false;
-  GVariant* reply = g_dbus_connection_call_sync(
-      fSystemBus, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.DBus.Properties", "Get",
-      g_variant_new("(ss)", "org.freedesktop.login1.Manager", "BlockInhibited"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
-  if (reply == nullptr) return false;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  bool idle = false;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
-    // A colon-separated list of what is blocked: "sleep:idle".
-    gchar** kinds = g_strsplit(g_variant_get_string(value, nullptr), ":", -1);
-    idle = g_strv_contains(kinds, "idle");
-    g_strfreev(kinds);
-  }
-  g_variant_unref(value);
-  g_variant_unref(reply);
-  return idle;
-}
-
 void SaverService::Rearm() {
   remove_source(&fWake);
   if (fActive || fQuit) return;
+  if (!fBus->inhibitions().Empty()) return;  // looked at again when they change
+  LookAtServer();
+  const int serverSeconds = fX->OwnSaver() ? fX->OwnSaver()->SetSeconds() : 0;
+  if (serverSeconds > 0) {
+    // The server's timer activates (its notify); a look a little after it
+    // should have finds what holds it off.
+    const Millis wait = static_cast<Millis>(serverSeconds) * 1000 - EffectiveIdleMillis() + 1500;
+    if (wait > 0) fWake = millis_timer(wait, OnWake, this);
+    return;
+  }
+  // A timeout longer than the server keeps: the service's own clock.
   const gint64 idle = EffectiveIdleMillis();
   Millis wait = fSettings.timeout - idle;
   if (wait <= 0) {
-    if (!fBus->inhibitions().Empty()) return;  // looked at again when they change
-    if (LogindInhibits()) {
+    if (fLogind.IdleInhibited()) {
       // logind says nothing when its inhibitors go: looked at again a
       // timeout later.
       wait = fSettings.timeout;
@@ -239,6 +229,69 @@ void SaverService::Rearm() {
   fWake = millis_timer(wait + 5, OnWake, this);
 }
 
+void SaverService::LookAtServer() {
+  if (fX->OwnSaver() == nullptr) return;
+  SessionSaver& server = *fX->OwnSaver();
+  const SessionSaver::State state = server.Look();
+  ServerHold hold = ServerHold::kNone;
+  if (state.timeoutSeconds != 0 && state.timeoutSeconds != server.SetSeconds()) {
+    server.Adopt(state.timeoutSeconds);
+    std::printf("timeout %ds for this session, as the X server's screen saver was set (xset s)\n",
+                state.timeoutSeconds);
+    std::fflush(stdout);
+  } else if (state.timeoutSeconds == 0 && server.SetSeconds() > 0) {
+    hold = ServerHold::kOff;
+  } else if (state.overdue && !server.Suspended() && !fActive) {
+    hold = ServerHold::kSuspended;
+  }
+  if (hold == fServerHold) return;
+  fServerHold = hold;
+  fServerHeldSince = g_get_monotonic_time();
+  if (hold == ServerHold::kNone) return;
+  std::printf("held off by the X server: %s\n", ServerHoldText().c_str());
+  std::fflush(stdout);
+}
+
+std::string SaverService::ServerHoldText() const {
+  if (fServerHold == ServerHold::kOff) return "its screen saver is off (xset s off) until a timeout is set again";
+  if (fServerHold == ServerHold::kSuspended) return "a program suspends its screen saver (XScreenSaverSuspend)";
+  return "";
+}
+
+void SaverService::OnServerNotify(const SessionSaver::Notify& notify) {
+  if (notify.on) {
+    if (fActive) return;
+    LookAtServer();
+    if (!notify.forced) {
+      // Its timer: the session is idle, unless something holds it off.
+      if (!fBus->inhibitions().Empty() || fLogind.IdleInhibited()) {
+        // Its timer starts again: logind says nothing when its
+        // inhibitors go, so it is asked again a timeout later.
+        fX->OwnSaver()->ForceOff();
+        return;
+      }
+    } else {
+      std::printf("activated by a program of the X server (xset s activate)\n");
+      std::fflush(stdout);
+    }
+    fServerHold = ServerHold::kNone;
+    Activate();
+    return;
+  }
+  if (!fActive) return;
+  if (notify.forced && !Locking()) {
+    std::printf("reset by a program of the X server (xset s reset)\n");
+    std::fflush(stdout);
+    Deactivate();
+    return;
+  }
+  // Input the server saw: whether it ends the show is the service's own
+  // judgment (a pointer's jitter does not; nothing does while a lock
+  // starts). The server's saver stays on meanwhile, so that a reset is
+  // still heard.
+  fX->OwnSaver()->ForceOn();
+}
+
 gboolean SaverService::OnWake(gpointer self) {
   auto* s = static_cast<SaverService*>(self);
   s->fWake = 0;
@@ -247,9 +300,14 @@ gboolean SaverService::OnWake(gpointer self) {
 }
 
 void SaverService::InhibitionsChanged() {
+  // The server's timer is held off with them.
+  if (SessionSaver* own = fX->OwnSaver()) own->Suspend(!fBus->inhibitions().Empty());
   // The end of an inhibition counts as input: the show or call that held
   // the saver off has just ended, and the timeout starts from there.
-  if (fBus->inhibitions().Empty()) fLastActivity = g_get_monotonic_time();
+  if (fBus->inhibitions().Empty()) {
+    fLastActivity = g_get_monotonic_time();
+    if (SessionSaver* own = fX->OwnSaver(); own && !fActive) own->ForceOff();
+  }
   Rearm();
 }
 
@@ -258,6 +316,9 @@ void SaverService::Activate() {
   remove_source(&fWake);
   fActive = true;
   fActiveSince = g_get_monotonic_time();
+  // The server's saver on with ours (it hides nothing), so that a program
+  // that resets it ends the show.
+  if (SessionSaver* own = fX->OwnSaver()) own->ForceOn();
   fFailed.clear();
   fRandomFailures = 0;
   fBlack = false;
@@ -297,6 +358,8 @@ void SaverService::Deactivate() {
   fActive = false;
   fBlack = false;
   fLastActivity = g_get_monotonic_time();
+  // Off, which also starts its timer again.
+  if (SessionSaver* own = fX->OwnSaver()) own->ForceOff();
   std::printf("waiting\n");
   std::fflush(stdout);
   fBus->EmitActiveChanged(false);
@@ -644,8 +707,12 @@ uint32_t SaverService::IdleSeconds() { return static_cast<uint32_t>(EffectiveIdl
 
 void SaverService::UserActivity() {
   fLastActivity = g_get_monotonic_time();
-  if (fActive && !Locking()) Deactivate();
-  else if (!fActive) Rearm();
+  if (fActive && !Locking()) {
+    Deactivate();
+  } else if (!fActive) {
+    if (SessionSaver* own = fX->OwnSaver()) own->ForceOff();
+    Rearm();
+  }
 }
 
 void SaverService::Lock() { BeginLock(); }
@@ -654,6 +721,13 @@ void SaverService::Exit() {
   fQuit = true;
   remove_source(&fWake);
   if (fLoop) g_main_loop_quit(fLoop);
+}
+
+std::vector<SaverHold> SaverService::Holds() {
+  if (!fActive) LookAtServer();
+  if (fServerHold == ServerHold::kNone) return {};
+  return {SaverHold{"the X server", ServerHoldText(),
+                    static_cast<uint32_t>((g_get_monotonic_time() - fServerHeldSince) / 1000000)}};
 }
 
 std::string SaverService::Showing() const {
@@ -679,6 +753,7 @@ gboolean SaverService::OnXEvents(gint, GIOCondition condition, gpointer self) {
   // is stopped or hung must not keep the desktop from the person. While
   // locking, input is the locker's alone.
   if (events.input && s->fActive && !s->Locking()) s->Deactivate();
+  if (events.server) s->OnServerNotify(*events.server);
   return G_SOURCE_CONTINUE;
 }
 

@@ -13,6 +13,7 @@
 
 #include "live/SaverSession.h"
 #include "saver/Locker.h"
+#include "saver/Logind.h"
 #include "saver/ModuleProcess.h"
 #include "saver/SaverBus.h"
 #include "settings/SaverSettings.h"
@@ -40,6 +41,7 @@ class SaverService final : public SaverControl {
   void Cycle() override;
   void Exit() override;
   std::string Showing() const override;
+  std::vector<SaverHold> Holds() override;
   void InhibitionsChanged() override;
 
   // A module's process that shows no frame this long is taken as hung; the
@@ -67,7 +69,11 @@ class SaverService final : public SaverControl {
   void LoadSettings();
   void Rearm();
   gint64 EffectiveIdleMillis();
-  bool LogindInhibits();
+  // Reads the server's saver: a timeout `xset s N` set becomes this
+  // session's; `xset s off` or a suspension past its timeout hold it off.
+  void LookAtServer();
+  std::string ServerHoldText() const;
+  void OnServerNotify(const SessionSaver::Notify& notify);
   void Activate();
   void Deactivate();
   // `fadeIn` at activation: the desktop fades into the modules over the
@@ -113,8 +119,10 @@ class SaverService final : public SaverControl {
   std::unique_ptr<SaverBus> fBus;
   GMainLoop* fLoop = nullptr;
   GFileMonitor* fMonitor = nullptr;
-  GDBusConnection* fSystemBus = nullptr;
-  bool fSystemBusTried = false;
+  Logind fLogind;
+  enum class ServerHold { kNone, kOff, kSuspended };
+  ServerHold fServerHold = ServerHold::kNone;
+  gint64 fServerHeldSince = 0;  // monotonic µs
   std::vector<guint> fSources;  // for the whole run
   guint fWake = 0, fWatch = 0, fBlankTimer = 0, fLockTimer = 0, fCycleTimer = 0, fLockerLate = 0;
   guint fHandOverLate = 0, fProbe = 0;

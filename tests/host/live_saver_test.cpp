@@ -16,6 +16,10 @@
 #include "live_fixture.h"
 #include "settings/SaverSettings.h"
 
+// Last: Xlib's macros (None, Status) would rename what the others declare.
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
 namespace fs = std::filesystem;
 
 namespace umbra::test {
@@ -831,7 +835,10 @@ TEST_F(LiveSaver, TheBusGoingTakesItsInhibitionsAndTheServiceComesBackToANewOne)
     EXPECT_NE(wait_for_window(fX->display(), "Probe", 4000ms), 0u) << saver->Err();
   }
   const std::vector<std::string> lines = Outcome{0, "", saver->Err()}.ErrLines();
-  EXPECT_EQ(lines.size(), 1u) << saver->Err();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("session bus") != std::string::npos; }),
+            1)
+      << saver->Err();
   ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
   EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "Probe") == 0; }, 2000ms));
 
@@ -976,6 +983,214 @@ TEST_F(LiveSaver, StartedByTheSessionItGivesWayToTheDesktopsOwnSaver) {
   EXPECT_TRUE(WaitFor([&] { return fromSession->Out().find("waiting") != std::string::npos; }, 5s))
       << fromSession->Out();
   End(*fromSession);
+}
+
+// A program of the X server's own, as SDL2, a video player or xset is: a
+// connection of its own, which the server tells apart from the test's.
+class XClient {
+ public:
+  explicit XClient(const std::string& display) : fDisplay(XOpenDisplay(display.c_str())) {}
+  ~XClient() {
+    if (fDisplay) XCloseDisplay(fDisplay);
+  }
+  bool ok() const { return fDisplay != nullptr; }
+  void Suspend(bool suspend) {
+    XScreenSaverSuspend(fDisplay, suspend ? True : False);
+    XSync(fDisplay, False);
+  }
+  void Reset() {
+    XResetScreenSaver(fDisplay);
+    XSync(fDisplay, False);
+  }
+
+ private:
+  Display* fDisplay;
+};
+
+struct ServerSaverSettings {
+  int timeout = 0, interval = 0, preferBlanking = 0, allowExposures = 0;
+  bool operator==(const ServerSaverSettings&) const = default;
+};
+
+ServerSaverSettings server_saver(Display* display) {
+  ServerSaverSettings s;
+  XGetScreenSaver(display, &s.timeout, &s.interval, &s.preferBlanking, &s.allowExposures);
+  return s;
+}
+
+int xset(const std::string& display, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/xset"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv, {{"DISPLAY", display}}).status;
+}
+
+TEST_F(LiveSaver, TheXServersSaverTakesUmbrasTimesNeverBlanksOnItsOwnAndComesBackAtTheEnd) {
+  if (!fs::exists("/usr/bin/xset")) GTEST_SKIP() << "xset is not installed (x11-xserver-utils)";
+  ASSERT_NE(RedDesktop(), 0u);
+  // The user's own: the server's own saver window (black here) after 7 s,
+  // a new pattern every 7 s.
+  ASSERT_EQ(xset(fX->Name(), {"s", "7", "7", "s", "noblank"}), 0);
+  const ServerSaverSettings before = server_saver(fX->display());
+  ASSERT_EQ(before.timeout, 7);
+  Set({"timeout=2s", "cycle=1m", "modules=Probe", "fade=0s"});
+  auto saver = Start();
+  ServerSaverSettings now = server_saver(fX->display());
+  EXPECT_EQ(now.timeout, 2);
+  EXPECT_EQ(now.interval, 60);
+  EXPECT_EQ(now.preferBlanking, DontPreferBlanking);
+  // Past the server's own timeout and the user's: the modules, not black.
+  ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u) << saver->Out();
+  std::this_thread::sleep_for(6s);
+  const WindowPicture middle = screen_region(fX->display(), 300, 200, 200, 200);
+  // Probe draws lines over its navy; the server's blanking is black.
+  EXPECT_LT(middle.Count(0, 0, 0), 200 * 200 / 10) << "the server blanked the modules";
+  EXPECT_GT(middle.Count(0, 0, 64, 4), 200 * 200 / 10) << "no module";
+  ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "Probe") == 0; }, 2000ms));
+  // A change of the file sets the server again.
+  Set({"timeout=5s"});
+  EXPECT_TRUE(WaitFor([&] { return server_saver(fX->display()).timeout == 5; }, 3000ms));
+  EXPECT_EQ(End(*saver).status, 143);
+  EXPECT_EQ(server_saver(fX->display()), before);
+}
+
+TEST_F(LiveSaver, WhatProgramsDoToTheXServersSaverIsHonoured) {
+  if (!fs::exists("/usr/bin/xset")) GTEST_SKIP() << "xset is not installed (x11-xserver-utils)";
+  Set({"timeout=2s", "modules=Probe", "fade=0s"});
+  auto saver = Start();
+  auto showing = [&] { return find_window(fX->display(), "Probe") != 0; };
+  auto input = [&] {
+    EXPECT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return !showing(); }, 2000ms)) << "input did not end it";
+  };
+  {
+    SCOPED_TRACE("XScreenSaverSuspend, as SDL2 does without a session bus");
+    XClient game(fX->Name());
+    ASSERT_TRUE(game.ok());
+    game.Suspend(true);
+    std::this_thread::sleep_for(4000ms);
+    EXPECT_FALSE(showing()) << "active while a program suspends the server's saver";
+    const Outcome status = Client("--status");
+    EXPECT_NE(status.out.find("held off by the X server since "), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("XScreenSaverSuspend"), std::string::npos) << status.out;
+  }
+  // The game's connection gone, its suspension with it.
+  EXPECT_TRUE(WaitFor(showing, 2500ms)) << "not active once the suspension ended: " << saver->Out();
+  {
+    SCOPED_TRACE("XResetScreenSaver while the modules show");
+    XClient player(fX->Name());
+    ASSERT_TRUE(player.ok());
+    player.Reset();
+    EXPECT_TRUE(WaitFor([&] { return !showing(); }, 1500ms)) << "still showing after a reset";
+  }
+  {
+    SCOPED_TRACE("xset s off, then xset s 3");
+    ASSERT_EQ(xset(fX->Name(), {"s", "off"}), 0);
+    std::this_thread::sleep_for(4000ms);
+    EXPECT_FALSE(showing()) << "active after xset s off";
+    EXPECT_NE(Client("--status").out.find("xset s off"), std::string::npos);
+    ASSERT_EQ(xset(fX->Name(), {"s", "3"}), 0);
+    EXPECT_TRUE(WaitFor(showing, 4000ms)) << "xset s 3 did not bring it back: " << saver->Out();
+    EXPECT_NE(saver->Out().find("timeout 3s for this session"), std::string::npos) << saver->Out();
+    // For this session only.
+    EXPECT_EQ(load_saver_settings(ConfigDir()).settings.timeout, 2000);
+    input();
+  }
+  {
+    SCOPED_TRACE("xset s activate, then xset s reset");
+    ASSERT_EQ(xset(fX->Name(), {"s", "activate"}), 0);
+    EXPECT_TRUE(WaitFor(showing, 1500ms)) << "xset s activate did not activate it";
+    EXPECT_NE(WaitForNavy("Probe", 800, 600), 0u);
+    ASSERT_EQ(xset(fX->Name(), {"s", "reset"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return !showing(); }, 1500ms)) << "xset s reset left it showing";
+  }
+  EXPECT_EQ(End(*saver).status, 143);
+}
+
+TEST_F(LiveSaver, ThrottleIsAnsweredAndTheInterfaceNamesEveryArgument) {
+  Set({"timeout=1h"});
+  auto saver = Start();
+  BusClient player(fBus->address());
+  ASSERT_TRUE(player.ok());
+  GVariant* reply = player.Call("Throttle", g_variant_new("(ss)", "player", "a video"));
+  ASSERT_NE(reply, nullptr);
+  uint32_t cookie = 0;
+  g_variant_get(reply, "(u)", &cookie);
+  g_variant_unref(reply);
+  EXPECT_NE(cookie, 0u);
+  Outcome status = Client("--status");
+  EXPECT_NE(status.out.find("throttled by player"), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("not inhibited"), std::string::npos) << "a throttle is no inhibition: " << status.out;
+  std::string error;
+  EXPECT_EQ(player.Call("UnThrottle", g_variant_new("(u)", cookie + 1000), &error), nullptr);
+  EXPECT_EQ(error, "org.freedesktop.ScreenSaver.Error.UnknownCookie");
+  reply = player.Call("UnThrottle", g_variant_new("(u)", cookie), &error);
+  ASSERT_NE(reply, nullptr) << error;
+  g_variant_unref(reply);
+  EXPECT_EQ(Client("--status").out.find("throttled"), std::string::npos);
+
+  // Every argument of both interfaces by name.
+  for (const char* path : {"/org/freedesktop/ScreenSaver", "/org/umbra/Saver"}) {
+    SCOPED_TRACE(path);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        fBus->address().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    ASSERT_NE(bus, nullptr);
+    const char* name = std::string(path) == "/org/umbra/Saver" ? "org.umbra.Saver" : "org.freedesktop.ScreenSaver";
+    GVariant* xml = g_dbus_connection_call_sync(bus, name, path, "org.freedesktop.DBus.Introspectable", "Introspect",
+                                                nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 3000, nullptr,
+                                                nullptr);
+    ASSERT_NE(xml, nullptr);
+    const gchar* text = nullptr;
+    g_variant_get(xml, "(&s)", &text);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(text, nullptr);
+    ASSERT_NE(node, nullptr);
+    int args = 0;
+    for (GDBusInterfaceInfo** i = node->interfaces; i && *i; ++i) {
+      if (std::string((*i)->name).rfind("org.freedesktop.DBus.", 0) == 0) continue;
+      for (GDBusMethodInfo** m = (*i)->methods; m && *m; ++m) {
+        for (GDBusArgInfo** a = (*m)->in_args; a && *a; ++a, ++args) EXPECT_TRUE((*a)->name && *(*a)->name) << (*m)->name;
+        for (GDBusArgInfo** a = (*m)->out_args; a && *a; ++a, ++args) EXPECT_TRUE((*a)->name && *(*a)->name) << (*m)->name;
+      }
+      for (GDBusSignalInfo** sg = (*i)->signals; sg && *sg; ++sg)
+        for (GDBusArgInfo** a = (*sg)->args; a && *a; ++a, ++args) EXPECT_TRUE((*a)->name && *(*a)->name) << (*sg)->name;
+    }
+    EXPECT_GT(args, 3);
+    g_dbus_node_info_unref(node);
+    g_variant_unref(xml);
+    g_object_unref(bus);
+  }
+  End(*saver);
+}
+
+TEST_F(LiveSaver, LogindIsLookedForOnceAndAgainWhenASystemBusAppears) {
+  Set({"timeout=1s", "modules=Probe", "fade=0s"});
+  auto saver = Start();
+  auto lines_about = [&](const std::string& part) {
+    size_t n = 0;
+    for (const std::string& line : Outcome{0, "", saver->Err()}.ErrLines())
+      if (line.find(part) != std::string::npos) ++n;
+    return n;
+  };
+  auto round = [&] {
+    EXPECT_NE(wait_for_window(fX->display(), "Probe", 4000ms), 0u) << saver->Out();
+    ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
+    EXPECT_TRUE(WaitFor([&] { return find_window(fX->display(), "Probe") == 0; }, 2000ms));
+  };
+  round();
+  round();
+  EXPECT_EQ(lines_about("logind's idle inhibitors are not seen"), 1u) << saver->Err();
+  // A bus where the service looks for the system bus: logind is not on it.
+  PrivateBus system("unix:path=" + (fConfig / "no-system-bus").string());
+  ASSERT_TRUE(system.Started());
+  std::this_thread::sleep_for(300ms);
+  round();
+  round();
+  EXPECT_EQ(lines_about("logind is not on the system bus"), 1u) << saver->Err();
+  EXPECT_EQ((Outcome{0, "", saver->Err()}.ErrLines().size()), 2u) << saver->Err();
+  End(*saver);
 }
 
 }  // namespace

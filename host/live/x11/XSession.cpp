@@ -49,6 +49,7 @@ XSession::XSession(std::function<void()> onGone) {
     fDisplay = nullptr;
     throw;
   }
+  fServer = std::make_unique<XServerSaver>(fDisplay, event);
   fDpms = DPMSQueryExtension(fDisplay, &event, &error) && DPMSCapable(fDisplay);
   // Raw events reach every client that asks, grabs or not, from XInput 2.1.
   int opcode = 0, major = 2, minor = 1;
@@ -62,6 +63,7 @@ XSession::XSession(std::function<void()> onGone) {
 XSession::~XSession() {
   if (fDisplay) {
     HideCover();
+    fServer.reset();
     XCloseDisplay(fDisplay);
   }
   XSetIOErrorHandler(nullptr);
@@ -290,6 +292,10 @@ XSession::Events XSession::TakeEvents() {
   while (XPending(fDisplay) > 0) {
     XEvent e;
     XNextEvent(fDisplay, &e);
+    if (XServerSaver::Notify notify; fServer->Take(e, &notify)) {
+      events.server = notify;
+      continue;
+    }
     if (e.type == GenericEvent && e.xcookie.extension == fXiOpcode) {
       if (!fWatchingInput) continue;
       if (e.xcookie.evtype == XI_RawKeyPress || e.xcookie.evtype == XI_RawButtonPress) events.input = true;

@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "live/PointerSlack.h"
 #include "live/SaverSession.h"
 #include "live/x11/XErrorTrap.h"
+#include "live/x11/XServerSaver.h"
 
 struct _XDisplay;
 
@@ -64,6 +67,8 @@ class XSession final : public SaverSession {
   // the cover and over most of the screen: a locker's. 0 for none.
   unsigned long WindowOverCover() override;
 
+  SessionSaver* OwnSaver() override { return fServer.get(); }
+
   bool HasDpms() const override { return fDpms; }
   void MonitorsOff() override;
   void MonitorsOn() override;
@@ -81,6 +86,7 @@ class XSession final : public SaverSession {
   XErrorTrap fErrors;
   _XDisplay* fDisplay = nullptr;
   unsigned long fOwner = 0;  // the unmapped window that owns the selection
+  std::unique_ptr<XServerSaver> fServer;
   unsigned long fCover = 0;
   unsigned long fFocusBefore = 0;  // the window that had the focus before the cover; 0 if not changed
   int fRevertBefore = 0;
