@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,7 +65,7 @@ int show_saver_settings() {
 // players would never reach this one). Started by hand, it warns and runs.
 int run_saver(bool fromSession) {
   // One line for a session that cannot serve the saver, before anything.
-  choose_live_driver(LiveNeed::kSaverSession);
+  const LiveDriver& driver = choose_live_driver(LiveNeed::kSaverSession);
   if (fromSession) {
     const std::string owner = freedesktop_saver_owner();
     // Status 0: the session's start is answered, not failed (a unit's
@@ -75,11 +74,13 @@ int run_saver(bool fromSession) {
       throw HostError(0, owner + " owns org.freedesktop.ScreenSaver: the desktop has a screen saver of its own, "
                          "so umbra saver ends ('umbra saver --disable' stops starting it)");
   }
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool onWayland = wayland != nullptr && *wayland != '\0';
-  if (onWayland)
-    std::fprintf(stderr, "umbra: a Wayland session: only input to X11 programs is seen, the saver may start while "
-                 "you type elsewhere\n");
+  // Served through another kind of session beside the session's own
+  // (X11 in a Wayland session, XWayland): that one hears only the input to
+  // its own programs.
+  const LiveDriver* own = session_driver();
+  if (own != nullptr && own != &driver)
+    std::fprintf(stderr, "umbra: a %s session: only input to %s programs is seen, the saver may start while you type "
+                 "elsewhere\n", own->kind, driver.kind);
   SaverService service(default_config_dir());
   return service.Run();
 }

@@ -112,6 +112,12 @@ const LiveDriver& choose_live_driver(LiveNeed need) {
   throw failure(no_display_message(missing));
 }
 
+const LiveDriver* session_driver() {
+  for (const LiveDriver& driver : live_drivers())
+    if (driver.probe().empty()) return &driver;
+  return nullptr;
+}
+
 std::unique_ptr<LiveBackend> open_live_backend(LiveNeed need) { return choose_live_driver(need).open(); }
 
 }  // namespace umbra

@@ -47,6 +47,10 @@ void force_live_backend(const std::string& name);
 // display.
 const LiveDriver& choose_live_driver(LiveNeed need);
 
+// The session's own driver: the first whose probe finds its display,
+// whatever it serves; null when none does.
+const LiveDriver* session_driver();
+
 // choose_live_driver(need), connected.
 std::unique_ptr<LiveBackend> open_live_backend(LiveNeed need);
 
