@@ -29,3 +29,6 @@ if ! in_root sh -c "cd /build/umbra && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-bui
 fi
 ls "$root"/build/*.deb
 echo "built in a fresh root with only its Build-Depends in $((SECONDS - started)) s"
+# A root that passed is of no more use (a failed one is kept to look into).
+fresh_root_cleanup
+if ! grep -qF " $root/" /proc/mounts; then rm -rf --one-file-system "$root"; fi
