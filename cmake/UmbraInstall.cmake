@@ -41,10 +41,11 @@ add_custom_command(OUTPUT "${UMBRA_MAN_PAGE}"
 add_custom_target(umbra_man_page ALL DEPENDS "${UMBRA_MAN_PAGE}")
 install(FILES "${UMBRA_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
-# platform/private/ holds what only the host calls; a module author gets
-# none of it.
+# platform/private/ holds what only the host calls, CanvasCore.h what only
+# the canvas's own files share; a module author gets none of it.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/platform/" "${PROJECT_SOURCE_DIR}/framework/"
-        DESTINATION "${UMBRA_INSTALL_INCLUDE_DIR}" COMPONENT dev FILES_MATCHING PATTERN "*.h" PATTERN "private" EXCLUDE)
+        DESTINATION "${UMBRA_INSTALL_INCLUDE_DIR}" COMPONENT dev FILES_MATCHING PATTERN "*.h" PATTERN "private" EXCLUDE
+        PATTERN "CanvasCore.h" EXCLUDE)
 install(TARGETS umbra_framework ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT dev)
 
 set(UMBRA_PLATFORM_FILE
