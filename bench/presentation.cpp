@@ -12,8 +12,15 @@
 // Draw work). The rest of the run's CPU time is the module's Draws among
 // the presentations, as they are on screen.
 //
+// Beside them: a whole 3840 x 2160 picture packed for a display in each way
+// PixelFormat has (the canvas's own order, red and blue swapped, channels
+// moved, a 16-bit display), and what one wake-up of a sleeping thread costs
+// this machine in CPU time, which the table's line under it gives too.
+//
 // With --table=FILE the medians also go to FILE as a Markdown table.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -158,6 +165,47 @@ void BM_FindChanges(benchmark::State& state) {
 }
 BENCHMARK(BM_FindChanges)->Arg(0)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// A whole 3840 x 2160 picture packed into a display's memory, row by row.
+void BM_PackPicture(benchmark::State& state, umbra::PixelFormat format) {
+  constexpr int32 kWidth = 3840, kHeight = 2160;
+  umbra::Canvas picture(kWidth, kHeight);
+  for (int32 y = 0; y < kHeight; ++y) {
+    umbra::pixel_t* row = picture.WritableRow(y);
+    for (int32 x = 0; x < kWidth; ++x)
+      row[x] = umbra::pack_opaque(
+          rgb_color{static_cast<uint8>(x), static_cast<uint8>(y), static_cast<uint8>(x ^ y), 255});
+  }
+  std::vector<uint32_t> display(static_cast<size_t>(kWidth) * kHeight);
+  for (auto _ : state) {
+    for (int32 y = 0; y < kHeight; ++y)
+      format.PackRow(picture.row(y), display.data() + static_cast<size_t>(y) * kWidth, kWidth);
+    benchmark::DoNotOptimize(display.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK_CAPTURE(BM_PackPicture, canvas_order, umbra::PixelFormat(0xff0000, 0xff00, 0xff))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackPicture, red_blue_swapped, umbra::PixelFormat(0xff, 0xff00, 0xff0000))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackPicture, channels_moved, umbra::PixelFormat(0xff000000ul, 0xff0000, 0xff00))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PackPicture, rgb565, umbra::PixelFormat(0xf800, 0x07e0, 0x001f))
+    ->Unit(benchmark::kMillisecond);
+
+// The CPU time one wake-up costs: a thread that only sleeps `us` at a time,
+// its own clock (user and system) over the sleeps.
+double wake_up_seconds(long us, int count) {
+  const double start = umbra::bench::thread_seconds();
+  const timespec pause{0, us * 1000};
+  for (int i = 0; i < count; ++i) nanosleep(&pause, nullptr);
+  return (umbra::bench::thread_seconds() - start) / count;
+}
+
+void BM_WakeUp(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(wake_up_seconds(state.range(0), 1));
+}
+BENCHMARK(BM_WakeUp)->Arg(1000)->Arg(16000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
 void write_table(std::FILE* out, const std::vector<std::unique_ptr<Case>>& cases,
                  const umbra::bench::MedianReporter& medians) {
   using umbra::bench::format_seconds;
@@ -214,6 +262,9 @@ int main(int argc, char** argv) {
   if (!out) return 1;
   if (out == stdout) std::fprintf(out, "\n");
   write_table(out, cases, reporter);
+  // What a shown picture costs beyond its copy, at the least: the wake-up.
+  std::fprintf(out, "\nOne wake-up of a sleeping thread: %.1f us of CPU (1 ms sleeps), %.1f us (16 ms sleeps).\n",
+               1e6 * wake_up_seconds(1000, 300), 1e6 * wake_up_seconds(16000, 60));
   if (out != stdout) std::fclose(out);
   // The plug-ins stay loaded to the end: their code ran the cases.
   return 0;

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Canvas.h"
 
 namespace umbra {
@@ -28,22 +32,40 @@ class PixelFormat {
     return fRed.Put(c.red) | fGreen.Put(c.green) | fBlue.Put(c.blue) | fOpaque;
   }
   // n pixels of a row at once: as Pack, pixel by pixel. The canvas's own
-  // order (nearly every display) is a plain copy and red and blue swapped a
-  // byte swap and a rotation a pixel, both fast at any optimisation level;
-  // other whole-byte layouts take shifts, narrow channels Pack.
+  // order (nearly every display) is a plain copy and red and blue swapped
+  // four pixels at a time where SSE2 is (a byte swap and a rotation a pixel
+  // elsewhere), both fast at any optimisation level; other whole-byte
+  // layouts take shifts, narrow channels Pack.
   void PackRow(const pixel_t* in, uint32_t* out, int32 n) const {
     if (n <= 0) return;
     switch (fWay) {
       case Way::kCopy:
         std::memcpy(out, in, static_cast<size_t>(n) * sizeof(pixel_t));
         break;
-      case Way::kSwapRedBlue:
+      case Way::kSwapRedBlue: {
+        int32 x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time in the instructions every x86-64 has.
+        // Green and alpha stay (with the bits set in every pixel); red and
+        // blue trade places.
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(fOpaque));
+        const __m128i keep = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+        const __m128i low = _mm_set1_epi32(0xff);
+        for (; x + 4 <= n; x += 4) {
+          const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+          const __m128i red = _mm_and_si128(_mm_srli_epi32(p, 16), low);
+          const __m128i blue = _mm_slli_epi32(_mm_and_si128(p, low), 16);
+          const __m128i q = _mm_or_si128(_mm_or_si128(_mm_and_si128(p, keep), opaque), _mm_or_si128(red, blue));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), q);
+        }
+#endif
         // 0xAARRGGBB byte-swapped is 0xBBGGRRAA; rotated right a byte, 0xAABBGGRR.
-        for (int32 x = 0; x < n; ++x) {
+        for (; x < n; ++x) {
           const uint32_t b = __builtin_bswap32(in[x]);
           out[x] = (b >> 8 | b << 24) | fOpaque;
         }
         break;
+      }
       case Way::kBytes: {
         const int rs = fRed.shift, gs = fGreen.shift, bs = fBlue.shift;
         const uint32_t opaque = fOpaque;
