@@ -18,6 +18,8 @@ tree, on a private X server and a private session bus; each scenario starts
 
   editor_atspi.py --umbra PATH --work DIR
 
+EDITOR_ONLY=NAME[,NAME...] runs only those scenarios (by function name).
+
 Exits 77 (skipped) with the reason when a piece it needs is missing.
 """
 import argparse
