@@ -555,8 +555,13 @@ gboolean SaverService::OnHandOverLate(gpointer self) {
   s->fHandOverLate = 0;
   // A run that cannot let go is ended; its end starts the locker.
   if (s->fLock != LockStage::Handing) return G_SOURCE_REMOVE;
-  if (s->fChild) s->fChild->Kill();
-  else s->StartLocker();
+  if (s->fChild) {
+    s->Report("the modules' process did not let go of the keyboard and the pointer within " +
+              std::to_string(kHandOverMillis / 1000) + " s; it was ended");
+    s->fChild->Kill();
+  } else {
+    s->StartLocker();
+  }
   return G_SOURCE_REMOVE;
 }
 

@@ -634,7 +634,7 @@ TEST_F(LiveSaver, EveryWayOfLockingHandsTheScreenToTheLocker) {
     EXPECT_EQ(LockedBy(c.locker), locker) << "a key ended the lock";
     const Outcome outcome = EndWithLocker(*saver);
     // The lockers' own words, which reach the service's log.
-    for (const char* word : {"may not be locked", "failed", "Failed", "Cannot grab"})
+    for (const char* word : {"may not be locked", "failed", "Failed", "Cannot grab", "did not let go"})
       EXPECT_EQ(outcome.err.find(word), std::string::npos) << outcome.err;
   }
 }
