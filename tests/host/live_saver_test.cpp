@@ -445,7 +445,7 @@ TEST_F(LiveSaver, OnceALockerStartsTheCoverStaysUntilItUnlocks) {
   auto saver = Start();
   BusClient client(fBus->address());
   EXPECT_EQ(Client("--activate").status, 0);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(mark); }, 4000ms)) << saver->Out();
+  ASSERT_TRUE(WaitFor([&] { return !file_lines(mark).empty(); }, 4000ms)) << saver->Out();
   std::this_thread::sleep_for(30ms);
   ASSERT_EQ(xdotool(fX->Name(), {"mousemove_relative", "--", "40", "30"}), 0);
   ASSERT_EQ(xdotool(fX->Name(), {"key", "a"}), 0);
@@ -489,7 +489,7 @@ TEST_F(LiveSaver, ALockerThatNeitherShowsNorEndsIsEndedAfterTenSeconds) {
   EXPECT_EQ(Client("--activate").status, 0);
   ASSERT_NE(WaitForNavy("Probe", 800, 600), 0u);
   EXPECT_EQ(Client("--lock").status, 0);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(mark); }, 2000ms));
+  ASSERT_TRUE(WaitFor([&] { return !file_lines(mark).empty(); }, 2000ms));
   const std::vector<std::string> started = file_lines(mark);
   ASSERT_EQ(started.size(), 1u);
   const pid_t locker = std::stoi(started[0].substr(8));
@@ -522,7 +522,7 @@ TEST_F(LiveSaver, OneLockerAtATime) {
     g_variant_unref(reply);
   }
   EXPECT_EQ(Client("--lock").status, 0);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(mark); }, 2000ms));
+  ASSERT_TRUE(WaitFor([&] { return !file_lines(mark).empty(); }, 2000ms));
   std::this_thread::sleep_for(1200ms);
   EXPECT_EQ(file_lines(mark).size(), 1u);
   // Once it has ended (unlocked), the next Lock starts one again.
