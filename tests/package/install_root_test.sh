@@ -2,7 +2,8 @@
 # install_root_test.sh UMBRA_DEB UMBRA_DEV_DEB ROOT: both packages installed
 # with apt-get into a fresh Debian 12 at ROOT, then used as a new user would
 # (umbra list, a render, the manual page, the template built and installed
-# against the kit), then removed and purged: nothing of them stays but the
+# against the kit, the dependency dpkg-shlibdeps gives a package of it), then
+# removed and purged: nothing of them stays but the
 # module the user built. The root is made by fresh_root.sh.
 set -uo pipefail
 deb=$1 dev=$2 root=$3
@@ -12,9 +13,10 @@ started=$SECONDS
 source "$(dirname "${BASH_SOURCE[0]}")/fresh_root.sh"
 fresh_root "$root" || exit 1
 cp "$deb" "$dev" "$root/tmp/"
-# make, which cmake recommends, for the template's build; man-db for `man`.
+# make, which cmake recommends, for the template's build; man-db for `man`;
+# dpkg-dev for the template's dependencies as its own package would get them.
 if ! in_root apt-get install -y -qq --no-install-recommends \
-     "/tmp/$(basename "$deb")" "/tmp/$(basename "$dev")" make man-db >"$root/tmp/install.log" 2>&1; then
+     "/tmp/$(basename "$deb")" "/tmp/$(basename "$dev")" make man-db dpkg-dev >"$root/tmp/install.log" 2>&1; then
   tail -n 20 "$root/tmp/install.log"
   echo "FAIL: apt-get could not install the packages"
   exit 1
@@ -38,6 +40,14 @@ if in_root sh -c 'cp -r /usr/share/doc/umbra-dev/examples/Template /tmp/Template
   grep -q '^Template	/usr/local/lib/umbra/modules/Template.so	' <<<"$(in_root umbra list)" ||
     say "umbra list does not show the installed template"
   in_root umbra trace Template --frames 1 | grep -qx 'construct Template' || say "umbra trace Template failed"
+  # A module's package gets its dependency on umbra from umbra's shlibs file.
+  version=$(dpkg-deb -f "$deb" Version)
+  depends=$(in_root sh -c 'mkdir -p /tmp/shlibs/debian && cd /tmp/shlibs &&
+    printf "Source: template\n\nPackage: template\nArchitecture: any\n" >debian/control &&
+    dpkg-shlibdeps -O -l/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/umbra \
+      /usr/local/lib/umbra/modules/Template.so' 2>&1)
+  grep -qE "(=|, )umbra \(>= $version\)(,|$)" <<<"$depends" ||
+    say "dpkg-shlibdeps gives the template's package no umbra (>= $version): $depends"
 else
   tail -n 20 "$root/tmp/template.log"
   say "the template did not build against the installed kit"
