@@ -23,7 +23,10 @@ class SaverSession {
   // Events read already (while a reply was awaited) and not yet taken: the
   // descriptor says nothing of those.
   virtual bool Queued() = 0;
-  // Milliseconds since the last input of any device.
+  // The saver's timeout, for a session that hears of idleness only once
+  // it has lasted that long (Wayland); X11 counts the idle time itself.
+  virtual void SetIdleTimeout(int64_t ms) {}
+  // Milliseconds since the last input of any device, as far as the session tells.
   virtual int64_t IdleMillis() = 0;
 
   // Input heard from now on even while another client (the full-screen
@@ -39,6 +42,10 @@ class SaverSession {
   virtual void ShowCover() = 0;
   virtual void HideCover() = 0;
   virtual bool CoverShown() const = 0;
+  // The cover (shown) beneath whatever a locker shows from now on, where
+  // the stacking of the locker's surfaces cannot be seen (Wayland: on the
+  // layer below the overlay).
+  virtual void LowerCover() {}
 
   // The hand-over to a locker, in this order: the cover raised and given
   // the keyboard focus (so that keys typed from then on reach nothing
@@ -64,10 +71,15 @@ class SaverSession {
     bool keyboardTaken = false;
     // The last change of the session's own saver.
     std::optional<SessionSaver::Notify> server;
+    // The session became idle (told by a session that counts for us).
+    bool idle = false;
   };
   // Reads the events that came.
   virtual Events TakeEvents() = 0;
 
+  // Whether the windows of other programs can be seen (a locker's over the
+  // cover): on Wayland no client sees another's surfaces.
+  virtual bool SeesOtherWindows() const { return true; }
   // A window of another program, not a full-screen run's, viewable above
   // the cover and over most of the screen: a locker's. 0 for none.
   virtual unsigned long WindowOverCover() = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "base/HostError.h"
 #include "live/drivers/LiveDrivers.h"
@@ -70,12 +71,14 @@ guint add_x_source(SaverSession* x, GUnixFDSourceFunc handler, gpointer data) {
 }  // namespace
 
 SaverService::SaverService(std::filesystem::path configDir) : fConfigDir(std::move(configDir)) {
-  fX = open_live_backend(LiveNeed::kSaverSession)->OpenSaverSession([this] {
+  const std::unique_ptr<LiveBackend> backend = open_live_backend(LiveNeed::kSaverSession);
+  const std::string display = std::string_view(backend->Name()) == "wayland" ? "Wayland compositor" : "X server";
+  fX = backend->OpenSaverSession([this, display] {
     // The session is over: the modules' process goes the clean way too.
     if (fChild && fChild->Running()) ::kill(fChild->pid(), SIGTERM);
     for (const auto& p : fStopping)
       if (p->Running()) ::kill(p->pid(), SIGTERM);
-    std::fprintf(stderr, "umbra: the X server went away; the saver ends\n");
+    std::fprintf(stderr, "umbra: the %s went away; the saver ends\n", display.c_str());
     std::fflush(stderr);
   });
   fBus = std::make_unique<SaverBus>(*this);
@@ -202,6 +205,7 @@ gint64 SaverService::EffectiveIdleMillis() {
 void SaverService::Rearm() {
   remove_source(&fWake);
   if (fActive || fQuit) return;
+  fX->SetIdleTimeout(fSettings.timeout);
   if (!fBus->inhibitions().Empty()) return;  // looked at again when they change
   LookAtServer();
   const int serverSeconds = fX->OwnSaver() ? fX->OwnSaver()->SetSeconds() : 0;
@@ -570,6 +574,12 @@ void SaverService::StartLocker() {
   fLock = LockStage::Starting;
   // Nothing held any more: the locker's grab succeeds at its first try.
   fX->ReleaseGrabs();
+  // Where the locker's surfaces cannot be seen (Wayland), the cover is
+  // beneath them before they are made.
+  if (!fX->SeesOtherWindows()) {
+    fX->ShowCover();
+    fX->LowerCover();
+  }
   const std::string command = fSettings.lockCommand;
   try {
     fLocker = std::make_unique<Locker>(command, [this](const ModuleProcess::Ending& e) { OnLockerEnd(e); });
@@ -582,6 +592,18 @@ void SaverService::StartLocker() {
   std::printf("lock_command started: %s\n", command.c_str());
   std::fflush(stdout);
   remove_source(&fLockerLate);
+  if (!fX->SeesOtherWindows()) {
+    // Nobody sees the locker take the screen here (Wayland): it holds it
+    // from its start until it ends; the modules stop, nothing is made
+    // above it meanwhile, and input does not end the cover.
+    fLock = LockStage::Held;
+    if (fChild) {
+      fChild->Stop();
+      fStopping.push_back(std::move(fChild));
+    }
+    fBlack = true;
+    return;
+  }
   fLockerLate = millis_timer(kLockerShowMillis, OnLockerLate, this);
   if (fProbe == 0) fProbe = g_timeout_add(250, OnProbe, this);
   // A locker of the session's that was there already.
@@ -752,6 +774,7 @@ gboolean SaverService::OnXEvents(gint, GIOCondition condition, gpointer self) {
   auto* s = static_cast<SaverService*>(self);
   // A broken connection: Xlib's handler ends the program from here.
   const SaverSession::Events events = s->fX->TakeEvents();
+  if (events.idle && !s->fActive) s->Rearm();
   if ((condition & (G_IO_HUP | G_IO_ERR)) != 0) s->fX->IdleMillis();
   if (events.windows || events.keyboardTaken) s->CheckTakeOver();
   // Heard by the saver itself, not only by the full-screen run: a run that

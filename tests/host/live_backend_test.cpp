@@ -49,7 +49,7 @@ TEST_F(LiveBackendTest, TheSessionOrTheForcedBackendIsUsedAndWhatIsMissingIsName
       {"Wayland only", {"run", "Probe", "--window-id", "0x1"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", wayland}}, 1,
        "(--window-id is not for Wayland sessions, $DISPLAY is not set)"},
       {"the saver, Wayland only", {"saver"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", wayland}}, 1,
-       "(Wayland sessions are not served yet for the screen saver, $DISPLAY is not set)"},
+       "(cannot connect to Wayland compositor " + wayland + ":"},
       {"forced wayland, not served", {"run", "Probe", "--window-id", "0x1", "--backend", "wayland"},
        {{"DISPLAY", x}, {"WAYLAND_DISPLAY", wayland}}, 1,
        "(backend wayland: --window-id is not for Wayland sessions)"},

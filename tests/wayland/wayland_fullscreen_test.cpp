@@ -68,7 +68,7 @@ TEST_F(WaylandTest, TheCompositorGoingAwayEndsTheRunInOneLine) {
 }
 
 // weston has no layer-shell, as GNOME Shell has none.
-TEST(WaylandWithoutLayerShell, FullScreenIsRefusedInOneLineNamingWhatIsMissing) {
+TEST(WaylandWithoutLayerShell, FullScreenAndTheSaverAreRefusedInOneLineNamingWhatIsMissing) {
   const std::string missing = HeadlessCompositor::Missing(HeadlessCompositor::Kind::kWeston);
   if (!missing.empty()) GTEST_SKIP() << missing;
   HeadlessCompositor weston(HeadlessCompositor::Kind::kWeston);
@@ -80,6 +80,11 @@ TEST(WaylandWithoutLayerShell, FullScreenIsRefusedInOneLineNamingWhatIsMissing) 
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
             "umbra: a full-screen run needs the Wayland compositor's layer-shell (zwlr_layer_shell_v1), which it does "
+            "not offer; window runs (`umbra run MODULE`), `umbra render` and the gallery still work\n");
+  const Outcome saver = run_umbra({"saver"}, env);
+  EXPECT_EQ(saver.status, 1);
+  EXPECT_EQ(saver.err,
+            "umbra: the screen saver needs the Wayland compositor's layer-shell (zwlr_layer_shell_v1), which it does "
             "not offer; window runs (`umbra run MODULE`), `umbra render` and the gallery still work\n");
   // Its outputs are there all the same.
   const Outcome listed = run_umbra({"monitors"}, env);

@@ -30,7 +30,7 @@ class WaylandSessionTest : public WaylandTest {
   // Waits for the session's events until `want` says they are what the
   // test waits for; false at the timeout.
   static bool WaitFor(WaylandSession& session, std::chrono::milliseconds timeout,
-                      const std::function<bool(const WaylandSession::Events&)>& want) {
+                      const std::function<bool(const SaverSession::Events&)>& want) {
     const auto until = SteadyClock::now() + timeout;
     while (SteadyClock::now() < until) {
       pollfd fd{session.fd(), POLLIN, 0};
@@ -43,8 +43,8 @@ class WaylandSessionTest : public WaylandTest {
   std::vector<std::pair<std::string, std::string>> fSaved;
 };
 
-const auto kIdle = [](const WaylandSession::Events& e) { return e.idle; };
-const auto kInput = [](const WaylandSession::Events& e) { return e.input; };
+const auto kIdle = [](const SaverSession::Events& e) { return e.idle; };
+const auto kInput = [](const SaverSession::Events& e) { return e.input; };
 
 TEST_F(WaylandSessionTest, IdleAfterTheTimeoutThenInputEndsTheCover) {
   WaylandSession session([] {});
@@ -74,9 +74,11 @@ TEST_F(WaylandSessionTest, AnIdleInhibitorKeepsTheSessionAwakeUntilItLetsGo) {
   EXPECT_TRUE(WaitFor(session, 4s, kIdle)) << "not idle after the inhibitor let go";
 }
 
-TEST_F(WaylandSessionTest, TheCompositorGoingAwayIsToldOnce) {
-  int told = 0;
-  WaylandSession session([&] { ++told; });
+TEST_F(WaylandSessionTest, TheCompositorGoingAwayIsTold) {
+  // The saver's onGone says so, and the program ends after it; here it
+  // throws instead, so that the test goes on.
+  struct Gone {};
+  WaylandSession session([] { throw Gone{}; });
   fSway->Kill();
   EXPECT_THROW(
       {
@@ -85,8 +87,7 @@ TEST_F(WaylandSessionTest, TheCompositorGoingAwayIsToldOnce) {
           std::this_thread::sleep_for(20ms);
         }
       },
-      CompositorFailure);
-  EXPECT_EQ(told, 1);
+      Gone);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "live/wayland/WaylandBackend.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "base/HostError.h"
 #include "live/sdl/LiveWindow.h"
@@ -8,6 +9,7 @@
 #include "live/wayland/OutputCapture.h"
 #include "live/wayland/WaylandClient.h"
 #include "live/wayland/WaylandDesk.h"
+#include "live/wayland/WaylandSession.h"
 
 namespace umbra {
 
@@ -44,8 +46,8 @@ class WaylandBackend final : public LiveBackend {
     }
     return desktop;
   }
-  std::unique_ptr<SaverSession> OpenSaverSession(std::function<void()>) override {
-    throw failure("the screen saver is not served on Wayland yet");
+  std::unique_ptr<SaverSession> OpenSaverSession(std::function<void()> onGone) override {
+    return std::make_unique<WaylandSession>(std::move(onGone));
   }
 
  private:

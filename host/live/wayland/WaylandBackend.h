@@ -12,7 +12,8 @@ namespace umbra {
 // What it serves; the table gives the rest of a Wayland session that runs
 // X programs beside (XWayland) to X11.
 constexpr unsigned kWaylandServes =
-    LiveNeed::kWindow | LiveNeed::kDesk | LiveNeed::kOutputCover | LiveNeed::kMonitors | LiveNeed::kDisplay;
+    LiveNeed::kWindow | LiveNeed::kDesk | LiveNeed::kOutputCover | LiveNeed::kMonitors | LiveNeed::kDisplay |
+    LiveNeed::kSaverSession;
 
 // Empty when $WAYLAND_DISPLAY names a compositor; else what is missing.
 std::string probe_wayland();

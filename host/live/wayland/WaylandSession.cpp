@@ -4,6 +4,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/HostError.h"
 #include "ext-idle-notify-v1-client-protocol.h"
@@ -107,11 +108,11 @@ struct WaylandSession::Listeners {
 };
 
 WaylandSession::WaylandSession(std::function<void()> onGone) : fOnGone(std::move(onGone)) {
+  if (!fClient.layerShell()) throw failure(no_layer_shell_message("the screen saver"));
   if (!fClient.seat() || (!fClient.idleNotifier() && !fClient.kdeIdle()))
     throw failure(
         "the Wayland compositor tells nothing of the session's idleness (it offers neither ext_idle_notifier_v1 nor "
         "org_kde_kwin_idle)");
-  if (!fClient.layerShell()) throw failure(no_layer_shell_message("the screen saver"));
   auto seat = [this](uint32_t caps) {
     if ((caps & WL_SEAT_CAPABILITY_POINTER) && !fPointer) {
       fPointer = wl_seat_get_pointer(fClient.seat());
@@ -182,17 +183,22 @@ void WaylandSession::Pump(bigtime_t wait) {
   try {
     fClient.Pump(wait);
   } catch (const CompositorFailure&) {
-    if (fOnGone) fOnGone();
-    throw;
+    Gone();
   }
+}
+
+void WaylandSession::Gone() {
+  // Called from the saver's main loop, through C: nothing may be thrown
+  // across it, and the session is over.
+  if (fOnGone) fOnGone();
+  std::exit(1);
 }
 
 void WaylandSession::Roundtrip() {
   try {
     fClient.Roundtrip();
   } catch (const CompositorFailure&) {
-    if (fOnGone) fOnGone();
-    throw;
+    Gone();
   }
 }
 
@@ -201,7 +207,7 @@ bool WaylandSession::Queued() {
   return fHeard.input || fHeard.idle;
 }
 
-WaylandSession::Events WaylandSession::TakeEvents() {
+SaverSession::Events WaylandSession::TakeEvents() {
   Pump(0);
   const Events events = fHeard;
   fHeard = Events{};
@@ -210,6 +216,21 @@ WaylandSession::Events WaylandSession::TakeEvents() {
 
 void WaylandSession::ShowCover() {
   if (!fCovers.empty()) return;
+  MakeCovers(false);
+}
+
+void WaylandSession::LowerCover() {
+  if (fCovers.empty() || fLowered) return;
+  // The new one first: no desktop shows in between.
+  std::vector<std::unique_ptr<Cover>> above = std::move(fCovers);
+  fCovers.clear();
+  MakeCovers(true);
+  above.clear();
+  fClient.Flush();
+}
+
+void WaylandSession::MakeCovers(bool lowered) {
+  fLowered = lowered;
   for (const auto& o : fClient.Outputs()) {
     if (!o->described) continue;
     auto c = std::make_unique<Cover>();
@@ -220,14 +241,17 @@ void WaylandSession::ShowCover() {
       c->viewport = wp_viewporter_get_viewport(fClient.viewporter(), c->surface);
     }
     c->layer = zwlr_layer_shell_v1_get_layer_surface(fClient.layerShell(), c->surface, o->output,
-                                                     ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "umbra-black");
+                                                     lowered ? ZWLR_LAYER_SHELL_V1_LAYER_TOP : ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+                                                     "umbra-black");
     zwlr_layer_surface_v1_add_listener(c->layer, &Listeners::kLayer, c.get());
     zwlr_layer_surface_v1_set_anchor(c->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                                    ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
                                                    ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
     zwlr_layer_surface_v1_set_exclusive_zone(c->layer, -1);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(c->layer,
-                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    // Lowered, the keyboard is the locker's.
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        c->layer, lowered ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE
+                          : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
     wl_surface_commit(c->surface);
     fCovers.push_back(std::move(c));
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "SupportDefs.h"
+#include "live/SaverSession.h"
 #include "live/wayland/WaylandClient.h"
 
 struct ext_idle_notification_v1;
@@ -22,14 +23,14 @@ struct wl_pointer;
 
 namespace umbra {
 
-class WaylandSession {
+class WaylandSession : public SaverSession {
  public:
   // Connects to $WAYLAND_DISPLAY. Throws a HostError (status 1) in one line
   // when there is no compositor, or it tells nothing of idleness, or has no
-  // layer-shell to cover the outputs with. `onGone` runs (and must end the
-  // program) when the compositor goes away.
+  // layer-shell to cover the outputs with. `onGone` runs when the
+  // compositor goes away, and then the program ends with status 1.
   explicit WaylandSession(std::function<void()> onGone);
-  ~WaylandSession();
+  ~WaylandSession() override;
   WaylandSession(const WaylandSession&) = delete;
   WaylandSession& operator=(const WaylandSession&) = delete;
 
@@ -37,34 +38,52 @@ class WaylandSession {
   const char* IdleProtocol() const;
 
   // The connection's file descriptor, readable when events come.
-  int fd() const;
+  int fd() const override;
   // Events read already and not yet taken: the descriptor says nothing of those.
-  bool Queued();
+  bool Queued() override;
 
   // The compositor says the session is idle once no input came for `ms`
   // (at least 1); asked again whenever this changes. Until it is first
   // set, 10 minutes.
-  void SetIdleTimeout(int64_t ms);
+  void SetIdleTimeout(int64_t ms) override;
   // Milliseconds since the last input, as far as the compositor's notices
   // tell: 0 until the session went idle, the timeout and the time since
   // then after.
-  int64_t IdleMillis();
+  int64_t IdleMillis() override;
+
+  // The compositor tells of input once the session was idle ("resumed"):
+  // nothing more to watch.
+  void WatchInput(bool) override {}
+  // No client sees another's surfaces.
+  void WatchWindows(bool) override {}
+  bool SeesOtherWindows() const override { return false; }
+  unsigned long WindowOverCover() override { return 0; }
 
   // The black cover over every output, with the keyboard and no pointer shown.
-  void ShowCover();
-  void HideCover();
-  bool CoverShown() const { return !fCovers.empty(); }
+  void ShowCover() override;
+  void HideCover() override;
+  bool CoverShown() const override { return !fCovers.empty(); }
+  // The cover has the keyboard (exclusive) from the start, and holds no
+  // grab: a locker's surfaces take what they need. Whether another client
+  // has the keyboard cannot be known.
+  void FocusCover() override {}
+  void ReleaseGrabs() override {}
+  void TakeGrabs() override {}
+  bool KeyboardHeldElsewhere() override { return false; }
+  // No text is drawn on the Wayland cover; the saver says the line itself.
+  void ShowMessage(const std::string&) override {}
+  // Compositors stack the surfaces of one layer differently (sway 1.7 keeps
+  // the oldest on top): a cover on the layer below the overlay lies below
+  // a locker's surfaces wherever they are made.
+  void LowerCover() override;
 
-  struct Events {
-    bool input = false;  // input came back after the session was idle ("resumed")
-    bool idle = false;   // the session went idle
-  };
-  // Reads the events that came.
-  Events TakeEvents();
+  // input: it came back after the session was idle ("resumed"); idle: the
+  // session went idle.
+  Events TakeEvents() override;
 
-  bool HasOutputPower() const { return fClient.outputPower() != nullptr; }
-  void MonitorsOff();
-  void MonitorsOn();
+  bool HasDpms() const override { return fClient.outputPower() != nullptr; }
+  void MonitorsOff() override;
+  void MonitorsOn() override;
   // Every output off, as the compositor last said.
   bool OutputsOff() const;
 
@@ -77,7 +96,9 @@ class WaylandSession {
   void Unwatch();
   void Pump(bigtime_t wait);
   void Roundtrip();
+  [[noreturn]] void Gone();
   void SetPower(bool on);
+  void MakeCovers(bool lowered);
 
   WaylandClient fClient;
   std::function<void()> fOnGone;
@@ -91,6 +112,7 @@ class WaylandSession {
   wl_pointer* fPointer = nullptr;
   std::vector<std::unique_ptr<Power>> fPower;
   bool fMonitorsOff = false;
+  bool fLowered = false;
 };
 
 }  // namespace umbra
