@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include <toml++/toml.h>
 
 #include "settings/FieldType.h"
 #include "settings/RecordFormat.h"
+#include "settings/SettingsStore.h"
 
 namespace fs = std::filesystem;
 
@@ -214,19 +213,21 @@ SettingsDescription parse_description(const std::string& text, const fs::path& s
   return result;
 }
 
+// Read as the store reads its files: a FIFO, a device or a huge file beside
+// a plug-in must not hang or swell every command that loads it.
 SettingsDescription load_description(const fs::path& file, const BMessage& defaults) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string text, error;
+  const SettingsStore::Status status = SettingsStore::ReadFile(file, &text, &error);
+  if (status != SettingsStore::Status::kLoaded) {
     SettingsDescription result;
     result.file = file;
     result.keys = typed_keys(defaults);
-    result.missing = true;
-    result.problems.push_back(file.string() + ": no description of the settings (only their types are known)");
+    result.missing = status == SettingsStore::Status::kMissing;
+    result.problems.push_back(result.missing ? file.string() + ": no description of the settings (only their types are known)"
+                                             : error + " (only the settings' types are known)");
     return result;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_description(text.str(), file, defaults);
+  return parse_description(text, file, defaults);
 }
 
 std::string bound_text(double v) { return number_text(v); }

@@ -2,6 +2,7 @@
 // values printed in the form --set takes back, and the range checks of --set
 // and of the store.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -107,6 +108,31 @@ TEST(SettingsDescription, AFileThatIsNoDescriptionIsOneLineNamingItAndTypesRemai
   const SettingsDescription missing = load_description("/nonexistent/x.settings", defaults);
   EXPECT_TRUE(missing.missing);
   EXPECT_EQ(missing.keys.size(), 3u);
+}
+
+// A description beside a plug-in is read as the store reads its files: a
+// FIFO (which would block the read for ever), a device that never ends, a
+// folder or a file past the store's limit is one line and types remain.
+TEST(SettingsDescription, AFileThatWouldHangOrSwellTheReadIsOneLineAndTypesRemain) {
+  BMessage defaults;
+  defaults.AddInt32("count", 3);
+  TempDir dir;
+  const fs::path fifo = dir / "fifo.settings", zero = dir / "zero.settings", folder = dir / "folder.settings",
+                 huge = dir / "huge.settings";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zero);
+  fs::create_directory(folder);
+  std::ofstream(huge) << std::string((2 << 20), '#');
+  for (const fs::path& file : {fifo, zero, folder, huge}) {
+    SCOPED_TRACE(file.string());
+    const SettingsDescription d = load_description(file, defaults);
+    EXPECT_FALSE(d.described);
+    EXPECT_FALSE(d.missing);
+    ASSERT_EQ(d.problems.size(), 1u);
+    EXPECT_EQ(d.problems[0].rfind(file.string() + ": ", 0), 0u) << d.problems[0];
+    ASSERT_EQ(d.keys.size(), 1u);
+    EXPECT_EQ(d.keys[0].type, "int32");
+  }
 }
 
 // One bad entry is refused alone, in one line naming the file and its line:
