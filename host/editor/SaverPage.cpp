@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/ApplyButtons.h"
+#include "saver/Locker.h"
 
 namespace umbra {
 
@@ -129,8 +130,20 @@ std::vector<std::string> SaverPage::Changes(std::map<std::string, std::string>* 
   std::string error;
   for (const TextField& f : kTextFields) {
     const std::string text = fTexts.at(f.key)->get_text();
-    if (set_saver_setting(&scratch, f.key, text, &error)) changes.push_back(std::string(f.key) + "=" + text);
-    else (*errors)[f.key] = error;
+    if (!set_saver_setting(&scratch, f.key, text, &error)) {
+      (*errors)[f.key] = error;
+      continue;
+    }
+    // Looked for here as `saver --set` looks for it, so that a locker that
+    // is not there is not stored to fail at the next lock.
+    if (std::string(f.key) == "lock_command") {
+      const std::string problem = Locker::CommandProblem(scratch.lockCommand);
+      if (!problem.empty()) {
+        (*errors)[f.key] = "bad lock_command \"" + scratch.lockCommand + "\": " + problem;
+        continue;
+      }
+    }
+    changes.push_back(std::string(f.key) + "=" + text);
   }
   // The ticked modules in the list's order; none ticked is refused below.
   std::string modules = "random";

@@ -552,6 +552,14 @@ def saver_page_hints_match_their_checks(ed):
     ed.type_into(start, "250ms")
     wait_for("Apply to go off", lambda: not ed.sensitive(apply))
     ed.type_into(start, "5m")
+    wait_for("Apply to come back", lambda: ed.sensitive(apply))
+    # A lock command is looked for on PATH, as saver --set looks for it.
+    lock = ed.named("text", "Lock command")
+    ed.type_into(lock, "/nonexistent/locker")
+    wait_for("Apply to go off for a missing locker", lambda: not ed.sensitive(apply))
+    ed.label_holding("no program /nonexistent/locker")
+    ed.type_into(lock, "sh -c true")
+    wait_for("Apply to come on for a locker on PATH", lambda: ed.sensitive(apply))
     ed.type_into(ed.named("text", "Fade"), "250ms")
     ed.type_into(ed.named("text", "Next module after"), "90s")
     ed.type_into(ed.named("text", "Blank after"), "0s")
@@ -568,7 +576,7 @@ def saver_page_hints_match_their_checks(ed):
     ed.press(apply)
     path = os.path.join(ed.config, "saver.toml")
     want = {"timeout": "5m", "cycle": "90s", "blank_after": "0s", "lock_after": "1h", "fade": "250ms",
-            "modules": "Melt"}
+            "lock_command": "sh -c true", "modules": "Melt"}
 
     def stored():
         if not os.path.exists(path):
