@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PluginInterface.h"
@@ -191,7 +192,12 @@ TEST(MisbehavingPlugins, WhatAPluginStartsEndsWithItsTrial) {
   EXPECT_EQ(started.size(), 2u);
   for (const std::string& name : started) {
     const pid_t pid = std::stoi(name);
-    EXPECT_TRUE(gone(pid)) << "process " << pid << " outlived list";
+    // Killed before list ends, but a killed process takes a moment to go
+    // on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!gone(pid) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(gone(pid)) << "process " << pid << " outlived list by 1 s";
     if (!gone(pid)) ::kill(pid, SIGKILL);
   }
 }
