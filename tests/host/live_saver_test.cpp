@@ -899,10 +899,19 @@ TEST_F(LiveSaver, ASettingsFileThatWouldHangOrSwellItIsRefusedInOneLine) {
     const fs::path swap = ConfigDir() / "swap";
     fs::remove_all(swap);
     h.make(swap);
+    const std::string line = "umbra: " + file.string() + ": " + h.said;
+    // Two files may be said in the same words (a FIFO and a link to a
+    // device): only a new line shows that the service read this one.
+    const auto said = [&] {
+      size_t n = 0;
+      const std::string err = saver->Err();
+      for (size_t at = 0; (at = err.find(line, at)) != std::string::npos; ++at) ++n;
+      return n;
+    };
+    const size_t saidBefore = said();
     fs::remove_all(file);
     fs::rename(swap, file);
-    const std::string line = "umbra: " + file.string() + ": " + h.said;
-    EXPECT_TRUE(WaitFor([&] { return saver->Err().find(line) != std::string::npos; }, 3000ms)) << saver->Err();
+    EXPECT_TRUE(WaitFor([&] { return said() > saidBefore; }, 3000ms)) << saver->Err();
     const Outcome status = Client("--status");
     EXPECT_EQ(status.status, 0) << "the service does not answer: " << status.err;
     EXPECT_LT(peak_memory(saver->Pid()) - before, 50 << 20) << "the service swelled";
