@@ -59,7 +59,7 @@ configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/UmbraConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/UmbraConfig.cmake"
   INSTALL_DESTINATION "${UMBRA_INSTALL_CMAKE_DIR}"
   PATH_VARS UMBRA_INSTALL_INCLUDE_DIR CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_BINDIR)
-# The package's version is the plug-in interface's: find_package(Umbra 2)
+# The package's version is the plug-in interface's: find_package(Umbra 3)
 # asks for a kit whose plug-ins this Umbra loads, whatever its release.
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/UmbraConfigVersion.cmake"
   VERSION "${UMBRA_PLUGIN_INTERFACE_VERSION}" COMPATIBILITY SameMajorVersion)

@@ -47,16 +47,22 @@ void large_page_free(void* p, size_t bytes) {
   ::operator delete(p);
 }
 
-Canvas::Canvas(int32 width, int32 height)
+Canvas::Canvas(int32 width, int32 height) : Canvas(width, height, nullptr) {}
+
+Canvas::Canvas(int32 width, int32 height, pixel_t* storage)
     : fWidth(std::clamp<int32>(width, 0, kMaxSide)),
       fHeight(std::clamp<int32>(height, 0, kMaxSide)),
       fColumns64(static_cast<uint64>(fWidth)),
       fRows64(static_cast<uint64>(fHeight)),
-      fPixels(static_cast<size_t>(fWidth) * fHeight, pack_opaque(rgb_color{0, 0, 0, 255})),
+      fPixels(storage ? CanvasStorage(storage, static_cast<size_t>(fWidth) * fHeight)
+                      : CanvasStorage(static_cast<size_t>(fWidth) * fHeight, pack_opaque(rgb_color{0, 0, 0, 255}))),
       fMarks((fPixels.size() >> kSegmentShift) + 1, 0),
       fTiles(((static_cast<size_t>(fWidth) >> kTileColumnShift) + 1) *
                  ((static_cast<size_t>(fHeight) >> kTileRowShift) + 1),
              0),
-      fTileColumns64((static_cast<uint64>(fWidth) >> kTileColumnShift) + 1) {}
+      fTileColumns64((static_cast<uint64>(fWidth) >> kTileColumnShift) + 1) {
+  // Given memory holds whatever it held: a new canvas is plain black.
+  if (storage) std::fill(fPixels.begin(), fPixels.end(), fPlainColour);
+}
 
 }  // namespace umbra

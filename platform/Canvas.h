@@ -43,6 +43,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "CanvasStorage.h"
 #include "GraphicsDefs.h"
 #include "Point.h"
 #include "Rect.h"
@@ -119,28 +120,23 @@ inline uint64 pixel_index_pair(BPoint p) {
 #endif
 }
 
-// Memory for a large picture in the processor's large pages where the
-// system gives them on request: a module plotting scattered pixels, and a
-// display copying them out, would otherwise miss the address cache at
-// nearly every one.
-void* large_page_allocate(size_t bytes);
-void large_page_free(void* p, size_t bytes);
-
-template <class T>
-struct LargePageAllocator {
-  using value_type = T;
-  LargePageAllocator() = default;
-  template <class U>
-  LargePageAllocator(const LargePageAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(large_page_allocate(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { large_page_free(p, n * sizeof(T)); }
-  template <class U>
-  bool operator==(const LargePageAllocator<U>&) const { return true; }
-};
-
 class Canvas {
  public:
+  // Pixels of its own, all black.
   Canvas(int32 width, int32 height);
+  // Drawn in `storage` (when not null: else as above), memory given for it (a display's, which the
+  // display reads where it is): width x height pixels, rows one after
+  // another, `width` pixels each, width and height in 0 .. 16384. Made
+  // black, as any canvas. The memory stays the giver's and must outlive
+  // the canvas; a copy of the canvas has pixels of its own.
+  Canvas(int32 width, int32 height, pixel_t* storage);
+  // Whether the pixels are in memory given to the canvas.
+  bool GivenStorage() const { return fPixels.given(); }
+  // The pixels are from now on in `storage`, given memory as above that
+  // the caller has made the same as them, pixel for pixel (a display
+  // moving a picture between its buffers): nothing is copied, the record
+  // of changes stays as it was.
+  void MoveStorage(pixel_t* storage) { fPixels.Move(storage); }
 
   int32 width() const { return fWidth; }
   int32 height() const { return fHeight; }
@@ -305,7 +301,7 @@ class Canvas {
   // not read them again after every pixel it stores.
   uint64 fColumns64;
   uint64 fRows64;
-  std::vector<pixel_t, LargePageAllocator<pixel_t>> fPixels;
+  CanvasStorage fPixels;
   // One mark a segment, and one to spare. Not bytes: a byte store may alias
   // anything, and the inline writers would have to load every member again
   // after each one.

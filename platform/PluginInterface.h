@@ -14,7 +14,7 @@
 // misbehave with the new platform.
 #pragma once
 
-#define UMBRA_PLUGIN_INTERFACE 2
+#define UMBRA_PLUGIN_INTERFACE 3
 
 // The note: owner "Umbra", type 1, the version as a 32-bit number. In a
 // group of its own per version, so that a plug-in made of many files keeps
