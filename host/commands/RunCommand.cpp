@@ -216,11 +216,11 @@ int run_command(const RunOptions& options) {
   bool endOnInput = false;
   // A full-screen run's module covering its own monitor: when the session
   // goes, the run says so, once for every monitor.
-  bool quietCompositor = false;
+  bool quietDisplayLost = false;
   if (options.output) {
     // Its own surface over its output, and input ends it, which ends the run.
     const char* piece = std::getenv(kScreenPieceVariable);
-    quietCompositor = piece != nullptr;
+    quietDisplayLost = piece != nullptr;
     if (piece != nullptr) {
       // A full-screen run's output: its piece of the desktop, copied before
       // the surfaces appeared, or the built-in picture.
@@ -230,14 +230,15 @@ int run_command(const RunOptions& options) {
     }
     try {
       backend = open_live_backend(LiveNeed::kOutputCover);
-      display = backend->OpenOutputCover(*options.output, quietCompositor);
+      display = backend->OpenOutputCover(*options.output, quietDisplayLost);
     } catch (const DisplayLost&) {
-      if (quietCompositor) return 1;
+      if (quietDisplayLost) return 1;
       throw;
     }
     endOnInput = true;
   } else if (options.windowId) {
     const char* piece = std::getenv(kScreenPieceVariable);
+    quietDisplayLost = piece != nullptr;
     try {
       backend = open_live_backend(LiveNeed::kForeignWindow);
       display = backend->OpenForeignWindow(*options.windowId);
@@ -296,7 +297,7 @@ int run_command(const RunOptions& options) {
       try {
         ending = run.Run(instance.saver(), limit);
       } catch (const DisplayLost&) {
-        if (quietCompositor) return 1;
+        if (quietDisplayLost) return 1;
         throw;
       }
       // SaveState ends every run, but a run stores nothing: the store holds

@@ -37,6 +37,25 @@ class LiveDisplay {
   // time, asking `stop` between bands; once that says true the rest stays
   // as it was (the run is ending: nobody waits for it).
   virtual void Show(const Canvas& picture, const std::function<bool()>& stop) = 0;
+  // Memory of the display's own for the pixels of a picture of `size`,
+  // which the display then reads where it is: a canvas drawn in it (on
+  // that memory, Canvas's given storage) is shown by Show with no copy,
+  // only its marked boxes handed to the display. Rows one after another,
+  // `size.width` pixels each, in the canvas's own order, writable at once.
+  // nullptr where the display has none for that size: its pixels are in
+  // another order or depth, it cannot share memory, or the size is not its
+  // own (the picture is then fitted). What an earlier call gave is the
+  // display's again once this one is made: the caller lets go of it first.
+  // It is gone, too, with the display.
+  virtual pixel_t* SharedPixels(ViewSize) { return nullptr; }
+  // Before a canvas on the memory SharedPixels gave is written again after
+  // a Show: returns once it may be, the display having read what it needed
+  // of it, and where the canvas's pixels are from now on (the same memory,
+  // or other memory of the display's that it has brought up to date, pixel
+  // for pixel: the canvas is moved there). Waits as long as the display
+  // takes to read; a display that went says so at its next Pump. nullptr
+  // when no SharedPixels memory is given out.
+  virtual pixel_t* WritablePixels() { return nullptr; }
   // Takes the events that have arrived, first waiting up to `wait` µs for
   // one, and adds what they say to `events`. Never waits longer than asked.
   virtual void Pump(bigtime_t wait, DisplayEvents* events) = 0;

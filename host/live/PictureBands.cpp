@@ -39,7 +39,9 @@ bool PictureBands::Send(const Canvas& picture, const Plan& plan, const std::func
         fit_picture_rows(picture, h, top, rows, fFitted.get());
         band.sourceTop = top;
       }
-      if (band.marks) {
+      if (!plan.runs) {
+        fRuns.clear();
+      } else if (band.marks) {
         picture.ChangedRows(band.area, &fRuns);
       } else {
         fRuns.clear();

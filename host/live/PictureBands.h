@@ -42,6 +42,10 @@ class PictureBands {
     // marked runs need writing. Else each band goes out whole.
     bool keeps = true;
     size_t maxBoxes = 256;  // more marked boxes than this go out coarser
+    // The runs of each band are wanted (a display that packs them); a
+    // display that reads the picture where it is needs only each band's
+    // area, and `runs` is then left empty.
+    bool runs = true;
   };
 
   // Rows of `bytesPerRow` each in about `bandBytes`: at least one, at most

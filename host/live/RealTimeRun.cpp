@@ -15,6 +15,8 @@ namespace umbra {
 void RealTimeRun::SyncWindow::Sync() {
   fRun->fPending = true;
   fRun->ShowIfDue();
+  // The module draws on.
+  fRun->MakeWritable();
 }
 
 RealTimeRun::RealTimeRun(const RealTimeRunSetup& setup)
@@ -24,6 +26,7 @@ RealTimeRun::RealTimeRun(const RealTimeRunSetup& setup)
         // has its drawing so far shown, as a render samples it.
         if (snoozing) fPending = true;
         Service(wait);
+        MakeWritable();
       }),
       fWindow(this) {
   const double rate = std::clamp(fSetup.display->RefreshRate(), 1.0, 1000.0);
@@ -49,14 +52,19 @@ RealTimeRun::~RealTimeRun() {
 
 std::unique_ptr<SaverView> RealTimeRun::MakeView(ViewSize size) {
   std::unique_ptr<SaverView> view;
+  // A full-size view draws in the display's own memory where it has some
+  // for it, so that a picture goes out with no copy.
+  pixel_t* const storage = fPreviewScreen ? nullptr : fSetup.display->SharedPixels(size);
+  fSharedView = storage != nullptr;
+  fShownShared = false;
   if (fPreviewScreen) {
     view = std::make_unique<SaverView>(size.width, size.height, *fPreviewScreen);
     set_screen_picture(fPreviewScreen);
   } else {
     // The screen of a full-size run is the view itself, as it starts out;
     // the view paints the built-in picture itself, with no copy of its size.
-    view = fSetup.screen ? std::make_unique<SaverView>(size.width, size.height, *fSetup.screen)
-                         : std::make_unique<SaverView>(size.width, size.height);
+    view = fSetup.screen ? std::make_unique<SaverView>(size.width, size.height, *fSetup.screen, storage)
+                         : std::make_unique<SaverView>(size.width, size.height, storage);
     set_screen_picture(&view->canvas());
   }
   ViewHooks::SetWindow(view->view(), &fWindow);
@@ -111,14 +119,18 @@ LiveEnding RealTimeRun::Run(BScreenSaver& saver, bigtime_t limit) {
         if (now >= due) break;
       }
       if (fEnded || resize) break;
+      MakeWritable();
       view->Draw(saver, frame);
       frame = frame == INT32_MAX ? 0 : frame + 1;
       fPending = true;
       ShowIfDue();
       start = next_draw_start(start, LiveClock::Now(), saver.TickSize());
     }
+    MakeWritable();
     view->Stop(saver);
     fView = nullptr;
+    // Its memory is the display's again once the next view asks for some.
+    view.reset();
     if (fEnded || !resize) break;
     size = fSetup.display->Size();
   }
@@ -189,10 +201,19 @@ void RealTimeRun::Present() {
   // The display sends what the canvas marked since the last time; the
   // marks then start afresh.
   fSetup.display->Show(shown, [this] { return Interrupted(); });
+  fShownShared = fSharedView;
   // Once each: a canvas counts its clears (a whole fill's record of what
   // was written since lasts so many), and each clear passes its marks.
   shown.ClearChanges();
   if (&shown != &view) view.ClearChanges();
+}
+
+void RealTimeRun::MakeWritable() {
+  if (!fShownShared || !fView) return;
+  fShownShared = false;
+  pixel_t* const pixels = fSetup.display->WritablePixels();
+  Canvas& canvas = fView->canvas();
+  if (pixels != nullptr && pixels != canvas.pixels()) canvas.MoveStorage(pixels);
 }
 
 bool RealTimeRun::Interrupted() {

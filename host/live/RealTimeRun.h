@@ -92,6 +92,10 @@ class RealTimeRun {
   // the display's events; true once the run is ending.
   bool Interrupted();
   void ShowIfDue();
+  // Before the module (or the host for it) writes the view again: waits
+  // until the display has read the picture last shown from the view's own
+  // memory, when the view is in the display's memory.
+  void MakeWritable();
   std::unique_ptr<SaverView> MakeView(ViewSize size);
 
   RealTimeRunSetup fSetup;
@@ -104,6 +108,8 @@ class RealTimeRun {
   bigtime_t fLastShown = 0;
   bigtime_t fLastPeek = 0;                  // when Interrupted last took the display's events
   bool fPending = false;                    // the view changed since it was last shown
+  bool fSharedView = false;                 // the view's pixels are the display's memory
+  bool fShownShared = false;                // shown from there since last made writable
   bool fEnded = false;
   LiveEnding fEnding = LiveEnding::kQuit;
   bigtime_t fResizedAt = -1;

@@ -13,12 +13,13 @@ const rgb_color kWhite{255, 255, 255, 255};
 const rgb_color kBlack{0, 0, 0, 255};
 }  // namespace
 
-SaverView::SaverView(int32 width, int32 height, const Canvas& screen) : SaverView(width, height) {
+SaverView::SaverView(int32 width, int32 height, const Canvas& screen, pixel_t* storage)
+    : SaverView(width, height, storage) {
   show_picture(screen, &fCanvas);
 }
 
-SaverView::SaverView(int32 width, int32 height)
-    : fCanvas(width, height), fWindow(BRect(0, 0, width - 1, height - 1)) {
+SaverView::SaverView(int32 width, int32 height, pixel_t* storage)
+    : fCanvas(width, height, storage), fWindow(BRect(0, 0, width - 1, height - 1)) {
   TraceMute mute;  // the host's own setup is no call of the module
   fView = std::make_unique<BView>(BRect(0, 0, width - 1, height - 1), "umbra", B_FOLLOW_LEFT_TOP,
                                   B_WILL_DRAW);

@@ -17,10 +17,12 @@ namespace umbra {
 class SaverView {
  public:
   // A view of bounds (0, 0, width - 1, height - 1), high colour White, low
-  // colour Black, showing `screen` (scaled when the sizes differ).
-  SaverView(int32 width, int32 height, const Canvas& screen);
+  // colour Black, showing `screen` (scaled when the sizes differ). With
+  // `storage`, its canvas draws in that memory (a display's; see Canvas's
+  // given storage), which must outlive the view.
+  SaverView(int32 width, int32 height, const Canvas& screen, pixel_t* storage = nullptr);
   // The same, showing the built-in screen picture at the view's size.
-  SaverView(int32 width, int32 height);
+  explicit SaverView(int32 width, int32 height, pixel_t* storage = nullptr);
   ~SaverView();
   SaverView(const SaverView&) = delete;
   SaverView& operator=(const SaverView&) = delete;

@@ -148,6 +148,16 @@ Xvfb::~Xvfb() {
   }
 }
 
+void Xvfb::Kill() {
+  if (fDisplay) XCloseDisplay(fDisplay);
+  fDisplay = nullptr;
+  if (fPid > 0) {
+    kill(fPid, SIGKILL);
+    waitpid(fPid, nullptr, 0);
+  }
+  fPid = -1;
+}
+
 int64_t WindowPicture::Count(uint8_t r, uint8_t g, uint8_t b, int tolerance) const {
   int64_t n = 0;
   for (size_t i = 0; i + 2 < rgb.size(); i += 3)

@@ -34,6 +34,9 @@ class Xvfb {
   // ":93" and the like.
   const std::string& Name() const { return fName; }
   _XDisplay* display() const { return fDisplay; }
+  // Kills the server outright (SIGKILL), as a crash would; the test's own
+  // connection closes first, so that only the program under test loses it.
+  void Kill();
 
  private:
   pid_t fPid = -1;

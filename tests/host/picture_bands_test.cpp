@@ -81,6 +81,16 @@ TEST(PictureBands, WhatGoesOutIsTheMarksOrAllOfItInBandsOfRows) {
   int64 area = 0;
   for (const PixelBox& a : rows.areas) area += static_cast<int64>(a.width) * a.height;
   EXPECT_EQ(rows.pixels, area);
+  // A display that reads the picture where it is: the same areas, no runs.
+  PictureBands::Plan inPlace = plan_for(200, 50, 8, false);
+  inPlace.runs = false;
+  Sent areas = send(bands, picture, inPlace);
+  ASSERT_EQ(areas.areas.size(), marked.areas.size());
+  for (size_t i = 0; i < areas.areas.size(); ++i) {
+    EXPECT_EQ(areas.areas[i].top, marked.areas[i].top);
+    EXPECT_EQ(areas.areas[i].height, marked.areas[i].height);
+  }
+  EXPECT_EQ(areas.pixels, 0);
 }
 
 TEST(PictureBands, APictureOfAnotherSizeIsFittedAndGoesOutWhole) {

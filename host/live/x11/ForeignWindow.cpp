@@ -13,6 +13,7 @@
 #include "base/HostError.h"
 #include "base/TerminationSignals.h"
 #include "live/x11/XMonitors.h"
+#include "run/ModuleCall.h"
 
 namespace umbra {
 
@@ -54,7 +55,10 @@ ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
   if (XTranslateCoordinates(d, id, DefaultRootWindow(d), attributes.width / 2, attributes.height / 2, &rootX, &rootY,
                             &child)) {
     const std::vector<Monitor> monitors = list_monitors(d);
-    if (const Monitor* m = monitor_at(monitors, rootX, rootY)) fRefreshRate = m->refresh;
+    if (const Monitor* m = monitor_at(monitors, rootX, rootY)) {
+      fRefreshRate = m->refresh;
+      fMonitor = m->name;
+    }
   }
   fFormat = std::make_unique<PixelFormat>(attributes.visual->red_mask, attributes.visual->green_mask,
                                           attributes.visual->blue_mask);
@@ -73,6 +77,7 @@ ForeignWindow::ForeignWindow(unsigned long id) : fWindow(id) {
 
 ForeignWindow::~ForeignWindow() {
   Display* d = fDisplay.get();
+  fCanvasImage.reset();
   fShared.reset();
   if (fImage) {
     fImage->data = nullptr;  // the buffer is ours
@@ -135,9 +140,91 @@ bool ForeignWindow::ShowShared(const Canvas& picture, const std::function<bool()
   return true;
 }
 
+void ForeignWindow::SayConverted(const char* why) {
+  if (fSaidConverted) return;
+  fSaidConverted = true;
+  const char* module = ModuleCall::Module();
+  std::string who = module ? module : "the module";
+  if (!fMonitor.empty()) who += " on monitor " + fMonitor;
+  std::fprintf(stderr, "umbra: %s: %s; each picture is converted on its way to the window\n", who.c_str(), why);
+}
+
+pixel_t* ForeignWindow::SharedPixels(ViewSize size) {
+  // What an earlier call gave goes first: the caller let go of it.
+  fCanvasImage.reset();
+  if (Gone() || fDisplay.Lost()) return nullptr;
+  // A picture of another size is fitted on its way out anyway.
+  if (size.width != fSize.width || size.height != fSize.height) return nullptr;
+  if (!fFormat->SameAsCanvas()) {
+    SayConverted(fDepth < 24 ? "the display keeps 16-bit pixels" : "the display keeps its pixels in another order");
+    return nullptr;
+  }
+  if (static_cast<int64>(size.width) * size.height * 4 > kMaxSharedBytes) {
+    SayConverted("the window is too large to share with the X server");
+    return nullptr;
+  }
+  if (!fSharedRefused) {
+    fCanvasImage = std::make_unique<XSharedImage>(fDisplay.get(), fVisual, fDepth, size.width, size.height);
+    if (!fCanvasImage->ok()) {
+      fCanvasImage.reset();
+      fSharedRefused = true;
+    }
+  }
+  if (!fCanvasImage) {
+    SayConverted("the X server shares no memory with this program (MIT-SHM)");
+    return nullptr;
+  }
+  // The picture goes out from its own memory from now on: no other of its size.
+  fShared.reset();
+  return reinterpret_cast<pixel_t*>(fCanvasImage->row(0));
+}
+
+pixel_t* ForeignWindow::WritablePixels() {
+  if (!fCanvasImage) return nullptr;
+  fCanvasImage->Wait();
+  return reinterpret_cast<pixel_t*>(fCanvasImage->row(0));
+}
+
+void ForeignWindow::ShowInPlace(const Canvas& picture, const std::function<bool()>& stop) {
+  // A copy's memory (the fade's pictures went through it) is not needed again.
+  fShared.reset();
+  PictureBands::Plan plan;
+  plan.width = fSize.width;
+  plan.height = fSize.height;
+  // The server reads the memory itself: a box is one request, whatever its size.
+  plan.bandRows = fSize.height;
+  plan.whole = fWhole;
+  plan.maxBoxes = kMaxRects;
+  plan.runs = false;
+  fWhole = false;
+  // Each box goes out once the next is known, so that the last can ask the
+  // server to say when it has read the picture.
+  std::optional<PixelBox> last;
+  const auto put = [&](bool tell) {
+    if (last) fCanvasImage->Put(fWindow, fGC, last->left, last->top, last->width, last->height, tell);
+  };
+  const bool all = fBands.Send(picture, plan, [&] { return (stop && stop()) || Gone(); }, [&](const PictureBand& band) {
+    put(false);
+    last = band.area;
+  });
+  // What did not go out is still to do, should the run go on.
+  if (!all) fWhole = true;
+  put(all);
+}
+
 void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& stop) {
+  fDisplay.ThrowIfLost();
   if (Gone()) return;
-  if (ShowShared(picture, stop)) return;
+  if (fCanvasImage && picture.pixels() == reinterpret_cast<const pixel_t*>(fCanvasImage->row(0)) &&
+      picture.width() == fSize.width && picture.height() == fSize.height) {
+    ShowInPlace(picture, stop);
+    fDisplay.ThrowIfLost();
+    return;
+  }
+  if (ShowShared(picture, stop)) {
+    fDisplay.ThrowIfLost();
+    return;
+  }
   Display* d = fDisplay.get();
   const int32 w = fSize.width, h = fSize.height;
   // Through the connection: an X image of a band of rows, no copy of the
@@ -191,6 +278,7 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
   // What did not go out is still to do, should the run go on.
   if (!all) fWhole = true;
   if (sent || !all) XFlush(d);
+  fDisplay.ThrowIfLost();
 }
 
 void ForeignWindow::Pump(bigtime_t wait, DisplayEvents* events) {
@@ -208,6 +296,7 @@ void ForeignWindow::Pump(bigtime_t wait, DisplayEvents* events) {
     ppoll(first, count, &ts, nullptr);
   }
   Handle(events);
+  fDisplay.ThrowIfLost();
 }
 
 void ForeignWindow::Handle(DisplayEvents* events) {
@@ -215,7 +304,9 @@ void ForeignWindow::Handle(DisplayEvents* events) {
   while (XPending(d) > 0) {
     XEvent event;
     XNextEvent(d, &event);
-    if (fShared && fShared->Heard(event)) continue;
+    // The server's word on a put, of either memory.
+    const bool canvasHeard = fCanvasImage && fCanvasImage->Heard(event);
+    if ((fShared && fShared->Heard(event)) || canvasHeard) continue;
     if (event.xany.window != fWindow) continue;
     switch (event.type) {
       case ConfigureNotify:

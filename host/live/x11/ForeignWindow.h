@@ -28,7 +28,22 @@ class ForeignWindow : public LiveDisplay {
   ForeignWindow& operator=(const ForeignWindow&) = delete;
 
   ViewSize Size() const override { return fSize; }
+  // A picture drawn in the memory SharedPixels gave, of the window's size,
+  // goes out as its marked boxes put from that memory. Another (a fitted
+  // one, a mix of the fade, any picture where the window's pixels are not
+  // in the canvas's order) is converted: packed into memory shared with
+  // the server where it has some, else into a band of rows sent over the
+  // connection. Throws the DisplayLost "the X server went away" once the
+  // connection broke.
   void Show(const Canvas& picture, const std::function<bool()>& stop) override;
+  // Memory shared with the server (MIT-SHM) when the window's pixels are
+  // 32 bits in the canvas's order and `size` is the window's; else nullptr,
+  // and the first time, one line on standard error says why pictures are
+  // converted.
+  pixel_t* SharedPixels(ViewSize size) override;
+  // Once the server said it read every box put from that memory.
+  pixel_t* WritablePixels() override;
+  // Throws the DisplayLost as Show does.
   void Pump(bigtime_t wait, DisplayEvents* events) override;
   bool WakesOnSignals() const override { return true; }
   // That of the monitor the window is on.
@@ -42,6 +57,10 @@ class ForeignWindow : public LiveDisplay {
   // for a window of this size (the picture then goes through the
   // connection, a band at a time).
   bool ShowShared(const Canvas& picture, const std::function<bool()>& stop);
+  // Show of a picture drawn in fCanvasImage: its marked boxes put.
+  void ShowInPlace(const Canvas& picture, const std::function<bool()>& stop);
+  // Says once why pictures are converted on their way to the window.
+  void SayConverted(const char* why);
 
   // The window belongs to someone else and may vanish at any moment: that
   // ends the run, not the program. Before the connection, which may hear
@@ -60,6 +79,10 @@ class ForeignWindow : public LiveDisplay {
   std::vector<uint32_t> fNarrowRow; // a row packed before it is narrowed to 16 bits
   _XImage* fImage = nullptr;
   std::unique_ptr<XSharedImage> fShared;  // the window's size, when the server shares memory
+  // The pixels of the picture drawn in place, given out by SharedPixels.
+  std::unique_ptr<XSharedImage> fCanvasImage;
+  std::string fMonitor;                   // the monitor under the window's middle, if known
+  bool fSaidConverted = false;
   bool fSharedRefused = false;            // it does not: never asked again
   bool fGone = false;
   bool fWhole = true;              // the next picture goes out whole (exposed, resized)

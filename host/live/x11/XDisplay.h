@@ -1,5 +1,5 @@
 // A connection to the X display that live runs draw on, and the one-line
-// failure when there is none.
+// failures when there is none or it breaks.
 #pragma once
 
 #include <string>
@@ -19,8 +19,18 @@ class XDisplay {
 
   _XDisplay* get() const { return fDisplay; }
 
+  // Whether the connection broke (the server went away or was killed):
+  // Xlib then says nothing and ends nothing, every call on the connection
+  // since has done nothing, and the caller ends the run with
+  // ThrowIfLost's line.
+  bool Lost() const { return fLost; }
+  // Throws the DisplayLost "the X server went away" (status 1) once the
+  // connection broke.
+  void ThrowIfLost() const;
+
  private:
   _XDisplay* fDisplay = nullptr;
+  bool fLost = false;
 };
 
 }  // namespace umbra

@@ -112,6 +112,16 @@ void XMonitorDesk::Grab() {
 
 void XMonitorDesk::Pump(bigtime_t wait, std::span<const int> alsoWake, DeskEvents* events) {
   Display* d = fDisplay.get();
+  if (fDisplay.Lost()) {
+    // Said once; the run waits for its modules' processes to end without it.
+    fWaitFds.clear();
+    if (TerminationSignals::WakeFd() >= 0) fWaitFds.push_back(pollfd{TerminationSignals::WakeFd(), POLLIN, 0});
+    for (int fd : alsoWake)
+      if (fd >= 0) fWaitFds.push_back(pollfd{fd, POLLIN, 0});
+    const timespec ts{static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+    ppoll(fWaitFds.data(), fWaitFds.size(), &ts, nullptr);
+    return;
+  }
   if (!fReleased && (!fKeyboard || !fPointer)) {
     Grab();
     // Asked again soon while someone else holds them.
@@ -155,6 +165,7 @@ void XMonitorDesk::Pump(bigtime_t wait, std::span<const int> alsoWake, DeskEvent
         break;
     }
   }
+  fDisplay.ThrowIfLost();
 }
 
 }  // namespace umbra

@@ -29,6 +29,8 @@ class XMonitorDesk : public MonitorDesk {
   void Retitle(unsigned long window, const std::string& title) override;
   void Uncover(unsigned long window) override;
   void Release() override;
+  // Throws the DisplayLost "the X server went away" as the connection
+  // breaks; from then on it only waits (for the modules' processes to end).
   void Pump(bigtime_t wait, std::span<const int> alsoWake, DeskEvents* events) override;
 
  private:

@@ -28,8 +28,12 @@ XSharedImage::XSharedImage(Display* d, void* visual, int depth, int width, int h
     return;
   }
   info->shmaddr = image->data = static_cast<char*>(shmat(info->shmid, nullptr, 0));
+  // Gone once both sides let go, however the program ends (SIGKILL too):
+  // from here on nothing of it outlives the two attachments. The server
+  // may still attach it (the system lets a segment marked so be attached
+  // until its last user detaches).
+  shmctl(info->shmid, IPC_RMID, nullptr);
   if (info->shmaddr == reinterpret_cast<char*>(-1)) {
-    shmctl(info->shmid, IPC_RMID, nullptr);
     image->data = nullptr;
     XDestroyImage(image);
     delete info;
@@ -46,8 +50,6 @@ XSharedImage::XSharedImage(Display* d, void* visual, int depth, int width, int h
     XSync(d, False);
     attachError = errors.Last();
   }
-  // Gone once both sides let go, a crash included.
-  shmctl(info->shmid, IPC_RMID, nullptr);
   if (!attached || attachError != 0) {
     shmdt(info->shmaddr);
     image->data = nullptr;

@@ -24,6 +24,7 @@ class XSharedImage {
   bool ok() const { return fImage != nullptr; }
   int width() const { return fWidth; }
   int height() const { return fHeight; }
+  // The pixels, rows one after another, `width` to a row.
   uint32_t* row(int y) { return fPixels + static_cast<long>(y) * fWidth; }
 
   // The box of the image to the same place in the window. With `tell`, the
