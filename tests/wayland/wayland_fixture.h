@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "host_process.h"
+#include "live/SaverSession.h"
+#include "live_x11.h"
 #include "wayland_compositor.h"
 
 namespace umbra::test {
@@ -20,6 +23,28 @@ using SteadyClock = std::chrono::steady_clock;
 
 // Pixels of `picture` within `tolerance` of (r, g, b) in every channel.
 int64_t count_colour(const Canvas& picture, uint8 r, uint8 g, uint8 b, int tolerance = 8);
+
+// Waits until a saver service has said `word` (a line of its own, or one
+// starting "word:") `count` times.
+bool wait_for_line(UmbraProcess& saver, const std::string& word, int count, std::chrono::milliseconds timeout);
+
+// Waits for a saver session's events until `want` says they are what the
+// test waits for; false at the timeout.
+bool wait_for_events(SaverSession& session, std::chrono::milliseconds timeout,
+                     const std::function<bool(const SaverSession::Events&)>& want);
+
+// This process's environment changed while it lives (an empty value
+// unsets), for a client of the compositor made in the test's own process.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const std::map<std::string, std::string>& env);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fSaved;
+};
 
 class WaylandTest : public ::testing::Test {
  protected:

@@ -1,8 +1,6 @@
 // The screen saver's link to a Wayland compositor, on a headless sway: its
 // idle notices (KDE's idle protocol, all Debian 12's sway offers), the
 // inhibitors that hold them off, the black cover, the outputs' power.
-#include <poll.h>
-
 #include "live/wayland/WaylandSession.h"
 #include "wayland_fixture.h"
 
@@ -14,33 +12,11 @@ class WaylandSessionTest : public WaylandTest {
   void SetUp() override {
     WaylandTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    for (const auto& [k, v] : fSway->ClientEnv()) {
-      fSaved.emplace_back(k, std::getenv(k.c_str()) ? std::getenv(k.c_str()) : "");
-      if (v.empty()) ::unsetenv(k.c_str());
-      else ::setenv(k.c_str(), v.c_str(), 1);
-    }
+    fEnv = std::make_unique<ScopedEnv>(fSway->ClientEnv());
   }
-  void TearDown() override {
-    for (const auto& [k, v] : fSaved) {
-      if (v.empty()) ::unsetenv(k.c_str());
-      else ::setenv(k.c_str(), v.c_str(), 1);
-    }
-  }
+  void TearDown() override { fEnv.reset(); }
 
-  // Waits for the session's events until `want` says they are what the
-  // test waits for; false at the timeout.
-  static bool WaitFor(WaylandSession& session, std::chrono::milliseconds timeout,
-                      const std::function<bool(const SaverSession::Events&)>& want) {
-    const auto until = SteadyClock::now() + timeout;
-    while (SteadyClock::now() < until) {
-      pollfd fd{session.fd(), POLLIN, 0};
-      if (!session.Queued()) ::poll(&fd, 1, 50);
-      if (want(session.TakeEvents())) return true;
-    }
-    return false;
-  }
-
-  std::vector<std::pair<std::string, std::string>> fSaved;
+  std::unique_ptr<ScopedEnv> fEnv;
 };
 
 const auto kIdle = [](const SaverSession::Events& e) { return e.idle; };
@@ -51,13 +27,13 @@ TEST_F(WaylandSessionTest, IdleAfterTheTimeoutThenInputEndsTheCover) {
   EXPECT_STREQ(session.IdleProtocol(), "org_kde_kwin_idle");
   session.SetIdleTimeout(2000);
   const auto start = SteadyClock::now();
-  ASSERT_TRUE(WaitFor(session, 4s, kIdle)) << "the compositor never said the session is idle";
+  ASSERT_TRUE(wait_for_events(session, 4s, kIdle)) << "the compositor never said the session is idle";
   EXPECT_GE(SteadyClock::now() - start, 1800ms);
   EXPECT_GE(session.IdleMillis(), 2000);
   session.ShowCover();
   EXPECT_TRUE(WaitForColour("HEADLESS-1", 0, 0, 0, 2s)) << "no black cover";
   ASSERT_EQ(fSway->Type("x"), 0);
-  ASSERT_TRUE(WaitFor(session, 2s, kInput)) << "input did not come back";
+  ASSERT_TRUE(wait_for_events(session, 2s, kInput)) << "input did not come back";
   EXPECT_EQ(session.IdleMillis(), 0);
   session.HideCover();
   EXPECT_TRUE(WaitForColour("HEADLESS-1", 0x20, 0x40, 0x60, 2s)) << "the cover stayed";
@@ -69,9 +45,9 @@ TEST_F(WaylandSessionTest, AnIdleInhibitorKeepsTheSessionAwakeUntilItLetsGo) {
   {
     HeadlessCompositor::Inhibitor inhibitor(*fSway);
     ASSERT_TRUE(inhibitor.Holding());
-    EXPECT_FALSE(WaitFor(session, 3s, kIdle)) << "idle while an inhibitor held";
+    EXPECT_FALSE(wait_for_events(session, 3s, kIdle)) << "idle while an inhibitor held";
   }
-  EXPECT_TRUE(WaitFor(session, 4s, kIdle)) << "not idle after the inhibitor let go";
+  EXPECT_TRUE(wait_for_events(session, 4s, kIdle)) << "not idle after the inhibitor let go";
 }
 
 TEST_F(WaylandSessionTest, TheCompositorGoingAwayIsTold) {
