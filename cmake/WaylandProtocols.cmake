@@ -6,7 +6,9 @@
 #   librust-wayland-protocols-dev the wlr protocols (layer-shell, screencopy,
 #                                 output power management; virtual pointer
 #                                 for the tests' peer) among its data
-#   plasma-wayland-protocols      KDE's idle protocol
+#   plasma-wayland-protocols      KDE's idle protocol; KDE's fake input for
+#                                 the tests' peer (KWin has no virtual
+#                                 keyboard or pointer)
 # umbra_wayland_protocols(TARGET) makes a static library TARGET with each
 # protocol's client header ("NAME-client-protocol.h") and its code.
 
@@ -33,7 +35,8 @@ set(umbra_wayland_protocol_files
   "${UMBRA_WLR_PROTOCOLS_DIR}/wlr-screencopy-unstable-v1.xml"
   "${UMBRA_WLR_PROTOCOLS_DIR}/wlr-output-power-management-unstable-v1.xml"
   "${UMBRA_WLR_PROTOCOLS_DIR}/wlr-virtual-pointer-unstable-v1.xml"
-  "${UMBRA_PLASMA_PROTOCOLS_DIR}/idle.xml")
+  "${UMBRA_PLASMA_PROTOCOLS_DIR}/idle.xml"
+  "${UMBRA_PLASMA_PROTOCOLS_DIR}/fake-input.xml")
 
 function(umbra_wayland_protocols target)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols")

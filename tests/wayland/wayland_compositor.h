@@ -1,7 +1,10 @@
 // Real Wayland compositors for the tests, headless: sway (wlroots, pixman
-// rendering, no input devices) and weston. A compositor will not run as
+// rendering, no input devices), weston, and KDE's KWin (its virtual
+// backend, with a session bus of its own). A compositor will not run as
 // root, so it runs as nobody, in a runtime folder of its own; the tests'
-// clients run as root and reach its socket by its full path.
+// clients run as root and reach its socket by its full path. What KWin
+// grants only to clients it trusts (fake input, pictures) the tests' peer
+// asks as nobody.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +25,7 @@ constexpr uid_t kCompositorUid = 65534;
 
 class HeadlessCompositor {
  public:
-  enum class Kind { kSway, kWeston };
+  enum class Kind { kSway, kWeston, kKwin };
 
   // Starts it with one output of `width` x `height` and waits until that
   // output is there. Check Started(); a compositor that is not installed
@@ -43,6 +47,9 @@ class HeadlessCompositor {
   // WAYLAND_DISPLAY and XDG_RUNTIME_DIR for a client of it, and no X display.
   std::map<std::string, std::string> ClientEnv() const;
 
+  // The globals it offers a client, by interface name.
+  std::vector<std::string> Globals() const;
+
   // sway only. Runs swaymsg with these arguments; its exit status.
   int Swaymsg(const std::vector<std::string>& args, std::string* out = nullptr) const;
   // Adds a headless output (sway names them HEADLESS-2, -3 ...), sized
@@ -51,28 +58,40 @@ class HeadlessCompositor {
   // Output names as the compositor lists them.
   std::vector<std::string> OutputNames() const;
 
-  // What an output shows now, through grim; an empty canvas when grim fails.
+  // What an output shows now, through grim (KWin: its screenshot service);
+  // an empty canvas when that fails.
   Canvas Picture(const std::string& output) const;
-  // Types text through the virtual keyboard (wtype).
+  // Types text through the virtual keyboard (wtype). Not on KWin.
   int Type(const std::string& text) const;
+  // A key pressed and let go: wtype's on sway, fake input's on KWin.
+  int PressKey() const;
   // Moves a virtual pointer by a pixel or two, then by 60 (the tests' peer).
   int MovePointerFar() const;
 
-  // The tests' peer showing a window that holds an idle inhibitor, as a
-  // video player does; it lets go when destroyed.
-  class Inhibitor {
+  // The tests' peer doing `what` (wayland_peer's word for it) until it is
+  // destroyed.
+  class HeldPeer {
    public:
-    explicit Inhibitor(const HeadlessCompositor& compositor);
-    ~Inhibitor();
-    Inhibitor(const Inhibitor&) = delete;
-    Inhibitor& operator=(const Inhibitor&) = delete;
-    // Once its window shows with the inhibitor on it.
-    bool Holding() const { return fHolding; }
+    HeldPeer(const HeadlessCompositor& compositor, const std::string& what, const std::string& ready);
+    ~HeldPeer();
+    HeldPeer(const HeldPeer&) = delete;
+    HeldPeer& operator=(const HeldPeer&) = delete;
+    // Once it said `ready`.
+    bool Ready() const { return fReady; }
 
    private:
     pid_t fPid = -1;
     int fIn = -1;
-    bool fHolding = false;
+    bool fReady = false;
+  };
+
+  // The tests' peer showing a window that holds an idle inhibitor, as a
+  // video player does; it lets go when destroyed.
+  class Inhibitor : public HeldPeer {
+   public:
+    explicit Inhibitor(const HeadlessCompositor& compositor) : HeldPeer(compositor, "inhibit", "inhibiting") {}
+    // Once its window shows with the inhibitor on it.
+    bool Holding() const { return Ready(); }
   };
 
   pid_t Pid() const { return fPid; }
@@ -81,12 +100,19 @@ class HeadlessCompositor {
 
  private:
   bool WaitForOutputs(size_t count, std::chrono::milliseconds timeout) const;
+  // Waits until a client is offered each of `interfaces`.
+  bool WaitForGlobals(const std::vector<std::string>& interfaces, std::chrono::milliseconds timeout) const;
+  // Runs the tests' peer as the compositor's user (KWin trusts only its
+  // own user's clients with fake input), with the compositor's session bus.
+  int RunPeerAsCompositor(const std::vector<std::string>& args, std::string* out) const;
 
   Kind fKind;
   std::filesystem::path fRuntime;
   std::string fSocketName;
   pid_t fPid = -1;
   bool fStarted = false;
+  // KWin alone shows black: a plain desktop, as sway's, to tell covers from.
+  std::unique_ptr<HeldPeer> fWallpaper;
 };
 
 }  // namespace umbra::test
