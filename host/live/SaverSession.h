@@ -84,6 +84,12 @@ class SaverSession {
   // the cover and over most of the screen: a locker's. 0 for none.
   virtual unsigned long WindowOverCover() = 0;
 
+  // Whether the session's idle notices already honour what its programs
+  // hold against idleness (a Wayland compositor: its clients' idle
+  // inhibitors), so that the saver is held off by them even where another
+  // program owns org.freedesktop.ScreenSaver.
+  virtual bool IdleHonoursInhibitors() const { return false; }
+
   // The session's own screen saver (the X server's); null when it has none.
   virtual SessionSaver* OwnSaver() { return nullptr; }
 

@@ -147,7 +147,8 @@ struct SaverBus::Pending {
   GCancellable* cancellable;
 };
 
-SaverBus::SaverBus(SaverControl& control) : fControl(control) {
+SaverBus::SaverBus(SaverControl& control, bool idleHonoursInhibitors)
+    : fControl(control), fIdleHonoursInhibitors(idleHonoursInhibitors) {
   fNodes = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   try {
     GError* error = nullptr;
@@ -193,8 +194,16 @@ void SaverBus::Offer() {
   if (!fOwnsFreedesktop) {
     std::string owner = freedesktop_owner_on(fConnection);
     if (owner.empty()) owner = "another program";
-    std::fprintf(stderr, "umbra: %s owns %s on the session bus; running without it (no idle "
-                 "inhibition by other programs)\n", owner.c_str(), kFreedesktopName);
+    // A desktop's own saver (KDE Plasma's session has one): its callers'
+    // inhibitions go to it, while a compositor's idle still honours the
+    // idle inhibitors of the desktop's programs.
+    if (fIdleHonoursInhibitors)
+      std::fprintf(stderr, "umbra: %s owns %s on the session bus; the saver runs on the Wayland compositor's idle, "
+                   "which honours the desktop's own inhibitions (its programs' idle inhibitors)\n", owner.c_str(),
+                   kFreedesktopName);
+    else
+      std::fprintf(stderr, "umbra: %s owns %s on the session bus; running without it (no idle "
+                   "inhibition by other programs)\n", owner.c_str(), kFreedesktopName);
   }
 }
 

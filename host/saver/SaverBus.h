@@ -52,11 +52,13 @@ class SaverBus {
  public:
   // Connects to the session bus and takes org.umbra.Saver. Throws a
   // HostError when there is no session bus or another service has the name
-  // (a second `umbra saver` in the session). A bus that goes away later
-  // takes every inhibition with it (they were its clients'); the service
-  // goes on with the X server's idle time, and the names are taken again
-  // once a session bus answers.
-  explicit SaverBus(SaverControl& control);
+  // (a second `umbra saver` in the session). `idleHonoursInhibitors`: the
+  // session's idle holds off for programs by itself (see SaverSession), as
+  // the line says where another program owns org.freedesktop.ScreenSaver.
+  // A bus that goes away later takes every inhibition with it (they were
+  // its clients'); the service goes on with the X server's idle time, and
+  // the names are taken again once a session bus answers.
+  SaverBus(SaverControl& control, bool idleHonoursInhibitors);
   ~SaverBus();
   SaverBus(const SaverBus&) = delete;
   SaverBus& operator=(const SaverBus&) = delete;
@@ -97,6 +99,7 @@ class SaverBus {
   struct Pending;  // a connection on its way, which may outlive the bus object
 
   SaverControl& fControl;
+  bool fIdleHonoursInhibitors = false;
   GDBusConnection* fConnection = nullptr;
   GDBusNodeInfo* fNodes = nullptr;
   std::vector<guint> fRegistrations;

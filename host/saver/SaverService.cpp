@@ -81,7 +81,7 @@ SaverService::SaverService(std::filesystem::path configDir) : fConfigDir(std::mo
     std::fprintf(stderr, "umbra: the %s went away; the saver ends\n", display.c_str());
     std::fflush(stderr);
   });
-  fBus = std::make_unique<SaverBus>(*this);
+  fBus = std::make_unique<SaverBus>(*this, fX->IdleHonoursInhibitors());
   std::error_code ec;
   std::filesystem::create_directories(fConfigDir, ec);
   LoadSettings();

@@ -57,6 +57,9 @@ class WaylandSession : public SaverSession {
   // No client sees another's surfaces.
   void WatchWindows(bool) override {}
   bool SeesOtherWindows() const override { return false; }
+  // The compositor says nothing of idleness while a client holds an idle
+  // inhibitor.
+  bool IdleHonoursInhibitors() const override { return true; }
   unsigned long WindowOverCover() override { return 0; }
 
   // The black cover over every output, with the keyboard and no pointer shown.

@@ -1,5 +1,6 @@
 // `umbra saver` on KWin, as in a KDE Plasma session: the compositor's
-// ext-idle-notify starts it and input ends it.
+// ext-idle-notify starts it, input ends it, and beside the desktop's own
+// owner of org.freedesktop.ScreenSaver it runs on the compositor's idle.
 #include <signal.h>
 
 #include "kwin_fixture.h"
@@ -48,6 +49,37 @@ TEST_F(KwinSaver, ActivatesAfterTheIdleTimeoutAndInputEndsIt) {
   EXPECT_TRUE(wait_for_line(saver, "waiting", 2, 2s)) << saver.Out();
   EXPECT_TRUE(WaitForColour(0x20, 0x40, 0x60, 3s)) << "the desktop did not come back";
   EXPECT_EQ(End(saver).status, 143);
+}
+
+TEST_F(KwinSaver, BesideTheDesktopsOwnSaverItRunsOnTheCompositorsIdle) {
+  BusClient desktop(fBus->address());
+  ASSERT_TRUE(desktop.ok());
+  ASSERT_TRUE(desktop.Own("org.freedesktop.ScreenSaver"));
+  std::string self = read_file("/proc/self/comm");
+  while (!self.empty() && self.back() == '\n') self.pop_back();
+
+  // Started by hand: one line naming the owner, and the compositor's idle
+  // starts it and input ends it as without the owner.
+  UmbraProcess saver({"saver"}, SaverEnv());
+  ASSERT_TRUE(wait_for_line(saver, "active", 1, 7s)) << saver.Out();
+  ASSERT_EQ(Kwin().MovePointerFar(), 0);
+  EXPECT_TRUE(wait_for_line(saver, "waiting", 2, 2s)) << saver.Out();
+  const Outcome ended = End(saver);
+  const std::string line = "umbra: " + self + " (";
+  ASSERT_NE(ended.err.find(line), std::string::npos) << ended.err;
+  EXPECT_EQ(ended.err.find(line), ended.err.rfind(line)) << "said more than once: " << ended.err;
+  EXPECT_NE(ended.err.find("owns org.freedesktop.ScreenSaver on the session bus; the saver runs on the Wayland "
+                           "compositor's idle, which honours the desktop's own inhibitions"),
+            std::string::npos)
+      << ended.err;
+
+  // As the unit and the autostart entry start it: it gives way, on Wayland
+  // as on X11, in one line and with status 0.
+  const Outcome session = run_umbra({"saver", "--from-session"}, SaverEnv());
+  EXPECT_EQ(session.status, 0) << session.err;
+  ASSERT_EQ(session.ErrLines().size(), 1u) << session.err;
+  EXPECT_NE(session.err.find(self + " (:"), std::string::npos) << session.err;
+  EXPECT_NE(session.err.find("owns org.freedesktop.ScreenSaver"), std::string::npos) << session.err;
 }
 
 }  // namespace
