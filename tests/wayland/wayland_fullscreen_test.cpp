@@ -1,9 +1,16 @@
 // Full-screen runs on Wayland: a layer-shell surface over every output, each
 // drawn by its module's own process, ended by input.
-#include <chrono>
+#include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "live_fixture.h"
 #include "live_x11.h"
 #include "wayland_fixture.h"
+#include "wayland_modules.h"
 
 namespace umbra::test {
 namespace {
@@ -31,16 +38,28 @@ TEST_F(WaylandTest, EveryOutputShowsItsModuleAndAKeyEndsTheRun) {
   EXPECT_TRUE(WaitForColour("HEADLESS-2", 0x20, 0x40, 0x60, 2s));
 }
 
-TEST_F(WaylandTest, APointerMoveEndsTheRun) {
-  UmbraProcess run(kProbe, Env());
-  ASSERT_TRUE(WaitForColour("HEADLESS-1", 0, 0, 64, 5s)) << run.Out();
-  ASSERT_EQ(fSway->MovePointerFar(), 0);
-  const auto moved = SteadyClock::now();
-  const std::optional<Outcome> ended = run.Wait(3s);
-  ASSERT_TRUE(ended) << "the run went on after the pointer moved";
-  EXPECT_LT(SteadyClock::now() - moved, 1s);
-  EXPECT_EQ(ended->status, 0) << ended->err;
-  EXPECT_FALSE(std::filesystem::exists(ConfigDir()));
+TEST_F(WaylandTest, APointerMoveOrAButtonEndsTheRunEvenInALongDraw) {
+  struct Case {
+    const char* what;
+    const char* peer;  // what the tests' peer does
+  };
+  for (const Case c : {Case{"a pointer move", "pointer"}, Case{"a button", "button"}}) {
+    SCOPED_TRACE(c.what);
+    // Each Draw waits five seconds, looking at the input as long
+    // transitions do.
+    UmbraProcess run(with(kProbe, kLongDraws), Env());
+    ASSERT_TRUE(WaitForColour("HEADLESS-1", 0, 0, 64, 5s)) << run.Out();
+    std::map<std::string, std::string> env = fSway->ClientEnv();
+    env.erase("DISPLAY");
+    ASSERT_EQ(run_program({UMBRA_WAYLAND_PEER, c.peer}, env).status, 0);
+    const auto done = SteadyClock::now();
+    const std::optional<Outcome> ended = run.Wait(3s);
+    ASSERT_TRUE(ended) << "the run went on after " << c.what;
+    EXPECT_LT(SteadyClock::now() - done, 1s);
+    EXPECT_EQ(ended->status, 0) << ended->err;
+    EXPECT_EQ(ended->err, "");
+    EXPECT_FALSE(std::filesystem::exists(ConfigDir()));
+  }
 }
 
 TEST_F(WaylandTest, AnOutputAddedDuringTheRunGetsItsOwnModule) {
@@ -57,14 +76,158 @@ TEST_F(WaylandTest, AnOutputAddedDuringTheRunGetsItsOwnModule) {
   EXPECT_EQ(ended->status, 143) << ended->err;
 }
 
-TEST_F(WaylandTest, TheCompositorGoingAwayEndsTheRunInOneLine) {
-  UmbraProcess run(kProbe, Env());
-  ASSERT_TRUE(WaitForColour("HEADLESS-1", 0, 0, 64, 5s)) << run.Out();
-  fSway->Kill();
+// The middle of HEADLESS-1 from the start of a run until it shows the
+// module's navy, or until `enough` says so.
+std::vector<rgb_color> middles_until_navy(const HeadlessCompositor& sway, std::chrono::milliseconds timeout,
+                                         const std::function<bool(const rgb_color&)>& enough = nullptr) {
+  std::vector<rgb_color> seen;
+  const auto until = SteadyClock::now() + timeout;
+  while (SteadyClock::now() < until) {
+    const Canvas picture = sway.Picture("HEADLESS-1");
+    if (picture.width() < 2) {
+      std::this_thread::sleep_for(20ms);
+      continue;
+    }
+    seen.push_back(unpack(picture.at(picture.width() / 2, picture.height() / 2)));
+    if (count_colour(picture, 0, 0, 64, 2) > picture.width() * picture.height() / 2) break;
+    if (enough && enough(seen.back())) break;
+  }
+  return seen;
+}
+
+bool near(const rgb_color& c, uint8 r, uint8 g, uint8 b) {
+  return std::abs(c.red - r) <= 8 && std::abs(c.green - g) <= 8 && std::abs(c.blue - b) <= 8;
+}
+// Neither the desktop (sway's #204060) nor Probe's navy.
+bool mixed(const rgb_color& c) { return !near(c, 0x20, 0x40, 0x60) && !near(c, 0, 0, 64); }
+
+TEST_F(WaylandTest, TheModulesFadeInFromTheDesktopUnlessFadeIsZeroAndAKeyDuringTheFadeEndsIt) {
+  {
+    // No fade: the desktop, then the module, nothing between.
+    UmbraProcess run(with({"run", "Probe", "--fullscreen", "--fade", "0"}, kLongDraws), Env());
+    const std::vector<rgb_color> seen = middles_until_navy(*fSway, 5s);
+    ASSERT_FALSE(seen.empty());
+    ASSERT_TRUE(near(seen.back(), 0, 0, 64)) << seen.size() << " looks";
+    for (const rgb_color& c : seen) EXPECT_FALSE(mixed(c)) << +c.red << "," << +c.green << "," << +c.blue;
+    run.Signal(SIGTERM);
+    ASSERT_TRUE(run.Wait(3s));
+  }
+  // Over three seconds, a mix of the two: the desktop as the compositor
+  // copied it, then more and more of the module.
+  UmbraProcess run(with({"run", "Probe", "--fullscreen", "--fade", "3"}, kLongDraws), Env());
+  const std::vector<rgb_color> seen = middles_until_navy(*fSway, 5s, mixed);
+  ASSERT_FALSE(seen.empty());
+  ASSERT_TRUE(mixed(seen.back())) << "no picture between the desktop and the module in " << seen.size() << " looks";
+  ASSERT_EQ(fSway->Type("q"), 0);
   const std::optional<Outcome> ended = run.Wait(3s);
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(ended->status, 1);
-  EXPECT_EQ(ended->err, "umbra: the Wayland compositor went away\n");
+  ASSERT_TRUE(ended) << "a key during the fade did not end the run";
+  EXPECT_EQ(ended->status, 0) << ended->err;
+  EXPECT_TRUE(WaitForColour("HEADLESS-1", 0x20, 0x40, 0x60, 2s)) << "the desktop is not back";
+}
+
+TEST_F(WaylandTest, RandomPicksAModuleForEachOutputAndWithSameOneForAll) {
+  ASSERT_TRUE(fSway->AddOutput());
+  TempDir modules;
+  for (const char* name : {"ProbeA.so", "ProbeB.so"}) std::filesystem::copy_file(test_plugin("Probe"), modules / name);
+  const auto both = one_on_each({"HEADLESS-1", "HEADLESS-2"});
+  for (const bool same : {false, true}) {
+    SCOPED_TRACE(same ? "--same" : "a module for each");
+    std::vector<std::string> args = {"run", "--random", "--fullscreen", "--fade", "0", "--switch-after", "1"};
+    if (same) args.push_back("--same");
+    UmbraProcess run(args, Env({{"UMBRA_MODULE_PATH", modules.path().string()}}));
+    // Past the start (every module is tried in a process first).
+    ASSERT_TRUE(wait_for_modules(run.Pid(), both, 15s)) << run.Err();
+    EXPECT_TRUE(WaitForColour("HEADLESS-1", 0, 0, 64, 5s));
+    EXPECT_TRUE(WaitForColour("HEADLESS-2", 0, 0, 64, 5s));
+    const size_t before = std::count(run.Out().begin(), run.Out().end(), '\n');
+    // Each output switches on its own: at no look are both outputs' the
+    // same (or, with --same, different once both have switched).
+    int looks = 0;
+    const auto until = SteadyClock::now() + 3500ms;
+    while (SteadyClock::now() < until) {
+      std::vector<OutputModule> shown = output_modules(run.Pid());
+      if (both(shown)) {
+        ++looks;
+        if (!same) {
+          EXPECT_NE(shown[0].module, shown[1].module);
+        } else if (shown[0].module != shown[1].module) {
+          // Between the two switches of one moment.
+          ASSERT_TRUE(wait_for_modules(run.Pid(), both, 1s, &shown));
+          std::this_thread::sleep_for(200ms);
+          shown = output_modules(run.Pid());
+          if (both(shown)) {
+            EXPECT_EQ(shown[0].module, shown[1].module);
+          }
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_GT(looks, 10);
+    run.Signal(SIGTERM);
+    const std::optional<Outcome> ended = run.Wait(3s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->status, 143) << ended->err;
+    // A switch a second on each output, after the first two.
+    size_t starts = 0;
+    for (const std::string& line : ended->OutLines())
+      if (line.rfind("running ", 0) == 0) ++starts;
+    EXPECT_GE(starts, before + 4) << ended->out;
+  }
+}
+
+TEST_F(WaylandTest, MonitorCoversOnlyTheOutputNamedOrNumbered) {
+  ASSERT_TRUE(fSway->AddOutput());
+  for (const std::string which : {"HEADLESS-2", "1"}) {
+    SCOPED_TRACE(which);
+    UmbraProcess run(with(kProbe, {"--monitor", which}), Env());
+    ASSERT_TRUE(wait_for_modules(run.Pid(), one_on_each({"HEADLESS-2"}), 5s)) << run.Err();
+    EXPECT_TRUE(WaitForColour("HEADLESS-2", 0, 0, 64, 5s));
+    EXPECT_TRUE(WaitForColour("HEADLESS-1", 0x20, 0x40, 0x60, 100ms)) << "the other output is covered too";
+    EXPECT_EQ(output_modules(run.Pid()).size(), 1u);
+    run.Signal(SIGTERM);
+    const std::optional<Outcome> ended = run.Wait(3s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->status, 143) << ended->err;
+  }
+  const Outcome bad = run_umbra(with(kProbe, {"--monitor", "MIDDLE"}), Env());
+  EXPECT_EQ(bad.status, 2);
+  const std::vector<std::string> lines = bad.ErrLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "umbra: no monitor \"MIDDLE\"; the monitors are: 0 HEADLESS-1, 1 HEADLESS-2");
+}
+
+TEST_F(WaylandTest, TheCompositorGoingAwayEndsTheRunInOneLineWithNoModuleLeft) {
+  struct Case {
+    const char* when;
+    const char* fade;
+    std::function<bool(const rgb_color&)> shown;  // the moment to end it
+  };
+  const Case cases[] = {
+      {"mid-run", "0", [](const rgb_color& c) { return near(c, 0, 0, 64); }},
+      {"during the fade", "3", mixed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    if (!fSway) {
+      fSway = std::make_unique<HeadlessCompositor>();
+      ASSERT_TRUE(fSway->Started()) << fSway->Log();
+    }
+    ASSERT_TRUE(fSway->AddOutput());
+    UmbraProcess run(with({"run", "Probe", "--fullscreen", "--fade", c.fade}, kLongDraws), Env());
+    const std::vector<rgb_color> seen = middles_until_navy(*fSway, 5s, c.shown);
+    ASSERT_TRUE(!seen.empty() && c.shown(seen.back())) << run.Err();
+    std::vector<OutputModule> modules;
+    ASSERT_TRUE(wait_for_modules(run.Pid(), one_on_each({"HEADLESS-1", "HEADLESS-2"}), 2s, &modules));
+    fSway->Kill();
+    const auto killed = SteadyClock::now();
+    const std::optional<Outcome> ended = run.Wait(3s);
+    ASSERT_TRUE(ended) << "the run went on without its compositor";
+    EXPECT_LT(SteadyClock::now() - killed, 1s);
+    EXPECT_EQ(ended->status, 1);
+    EXPECT_EQ(ended->err, "umbra: the Wayland compositor went away\n");
+    for (const OutputModule& m : modules) EXPECT_FALSE(running(m.pid)) << "the module of " << m.output << " is left";
+    fSway.reset();
+  }
 }
 
 // weston has no layer-shell, as GNOME Shell has none.

@@ -2,6 +2,9 @@
 // program would:
 //   wayland_peer pointer     moves the pointer through a virtual pointer:
 //                            a little, then far
+//   wayland_peer button      presses and lets go of the left button of a
+//                            virtual pointer, moved by a pixel first only
+//                            to be over a surface
 //   wayland_peer inhibit     shows a window holding an idle inhibitor (as a
 //                            video player does) until its standard input
 //                            closes
@@ -277,6 +280,28 @@ int wallpaper(wl_display* display, Globals& g) {
   return 0;
 }
 
+int click(wl_display* display, Globals& g) {
+  if (!g.pointers) {
+    std::fprintf(stderr, "wayland_peer: no zwlr_virtual_pointer_manager_v1\n");
+    return 1;
+  }
+  zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.pointers, g.seat);
+  wl_display_roundtrip(display);
+  sleep_ms(300);
+  zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_int(1), wl_fixed_from_int(0));
+  zwlr_virtual_pointer_v1_frame(pointer);
+  wl_display_roundtrip(display);
+  sleep_ms(100);
+  for (const uint32_t state : {WL_POINTER_BUTTON_STATE_PRESSED, WL_POINTER_BUTTON_STATE_RELEASED}) {
+    zwlr_virtual_pointer_v1_button(pointer, now_ms(), BTN_LEFT, state);
+    zwlr_virtual_pointer_v1_frame(pointer);
+    wl_display_roundtrip(display);
+  }
+  zwlr_virtual_pointer_v1_destroy(pointer);
+  wl_display_roundtrip(display);
+  return 0;
+}
+
 void ping(void*, xdg_wm_base* wm, uint32_t serial) { xdg_wm_base_pong(wm, serial); }
 const xdg_wm_base_listener kWm = {ping};
 bool g_configured = false;
@@ -342,11 +367,12 @@ int main(int argc, char** argv) {
   wl_display_roundtrip(display);
   int status = 2;
   if (what == "pointer") status = move_pointer(display, g);
+  else if (what == "button") status = click(display, g);
   else if (what == "inhibit") status = inhibit(display, g);
   else if (what == "wallpaper") status = wallpaper(display, g);
   else if (what == "kde-key") status = fake_key(display, g);
   else if (what == "kde-pointer") status = fake_pointer(display, g);
-  else std::fprintf(stderr, "usage: wayland_peer pointer|inhibit|wallpaper|kde-key|kde-pointer|kde-picture OUTPUT\n");
+  else std::fprintf(stderr, "usage: wayland_peer pointer|button|inhibit|wallpaper|kde-key|kde-pointer|kde-picture OUTPUT\n");
   if (g.fake) org_kde_kwin_fake_input_destroy(g.fake);
   if (g.layers) zwlr_layer_shell_v1_destroy(g.layers);
   if (g.pointers) zwlr_virtual_pointer_manager_v1_destroy(g.pointers);
