@@ -108,9 +108,15 @@ std::optional<Canvas> copy_output(WaylandClient& client, const WaylandOutput& ou
 
 std::optional<Canvas> capture_outputs(WaylandClient& client, const std::function<bool()>& stop) {
   if (!client.screencopy() || !client.shm()) return std::nullopt;
+  // An output no view can be made for is left out of the run, and of its
+  // picture: it must not cost the others theirs.
+  const auto copied = [](const WaylandOutput& o) {
+    return o.described && o.width > 0 && o.height > 0 && o.width <= kMaxViewSide && o.height <= kMaxViewSide &&
+           o.x >= 0 && o.y >= 0;
+  };
   int32 right = 0, bottom = 0;
   for (const auto& o : client.Outputs()) {
-    if (!o->described || o->width <= 0 || o->height <= 0) continue;
+    if (!copied(*o)) continue;
     right = std::max(right, o->x + o->width);
     bottom = std::max(bottom, o->y + o->height);
   }
@@ -119,7 +125,7 @@ std::optional<Canvas> capture_outputs(WaylandClient& client, const std::function
   desktop.Fill(pack_opaque(rgb_color{0, 0, 0, 255}));
   bool any = false;
   for (const auto& o : client.Outputs()) {
-    if (!o->described || o->width <= 0 || o->height <= 0 || o->x < 0 || o->y < 0) continue;
+    if (!copied(*o)) continue;
     std::optional<Canvas> picture = copy_output(client, *o, stop);
     if (stop && stop()) return std::nullopt;
     if (!picture) continue;
