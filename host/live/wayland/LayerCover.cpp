@@ -171,7 +171,10 @@ bool LayerCover::PointerPosition(int32* x, int32* y) const {
 void LayerCover::Owe(const std::vector<PixelBox>& boxes) {
   for (auto& b : fBuffers) {
     if (b->whole) continue;
-    if (b->owed.size() + boxes.size() > kMaxOwed) {
+    // The boxes are the surface's size's: a buffer of the size before (held
+    // by the compositor as the output changed) cannot take them, and is
+    // written whole if the size comes back before it goes.
+    if (b->width() != fSize.width || b->height() != fSize.height || b->owed.size() + boxes.size() > kMaxOwed) {
       b->whole = true;
       b->owed.clear();
     } else {
@@ -190,7 +193,7 @@ ShmBuffer* LayerCover::FreeBuffer() {
     return !b->Busy() && (b->width() != fSize.width || b->height() != fSize.height);
   });
   for (auto& b : fBuffers)
-    if (!b->Busy() && b->width() == fSize.width) return b.get();
+    if (!b->Busy() && b->width() == fSize.width && b->height() == fSize.height) return b.get();
   if (fBuffers.size() >= kBuffers) return nullptr;
   fBuffers.push_back(std::make_unique<ShmBuffer>(fClient.shm(), fSize.width, fSize.height));
   return fBuffers.back().get();
