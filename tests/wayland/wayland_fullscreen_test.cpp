@@ -129,6 +129,8 @@ TEST_F(WaylandTest, RandomPicksAModuleForEachOutputAndWithSameOneForAll) {
   ASSERT_TRUE(fSway->AddOutput());
   TempDir modules;
   for (const char* name : {"ProbeA.so", "ProbeB.so"}) std::filesystem::copy_file(test_plugin("Probe"), modules / name);
+  // The build's own modules are in the draw too, so pictures cannot tell
+  // which runs where: the module processes do.
   const auto both = one_on_each({"HEADLESS-1", "HEADLESS-2"});
   for (const bool same : {false, true}) {
     SCOPED_TRACE(same ? "--same" : "a module for each");
@@ -137,8 +139,6 @@ TEST_F(WaylandTest, RandomPicksAModuleForEachOutputAndWithSameOneForAll) {
     UmbraProcess run(args, Env({{"UMBRA_MODULE_PATH", modules.path().string()}}));
     // Past the start (every module is tried in a process first).
     ASSERT_TRUE(wait_for_modules(run.Pid(), both, 15s)) << run.Err();
-    EXPECT_TRUE(WaitForColour("HEADLESS-1", 0, 0, 64, 5s));
-    EXPECT_TRUE(WaitForColour("HEADLESS-2", 0, 0, 64, 5s));
     const size_t before = std::count(run.Out().begin(), run.Out().end(), '\n');
     // Each output switches on its own: at no look are both outputs' the
     // same (or, with --same, different once both have switched).

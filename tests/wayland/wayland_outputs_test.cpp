@@ -72,7 +72,10 @@ TEST_F(WaylandOutputs, AResizedOutputRestartsOnlyItsOwnModuleOnceTheLayoutHoldsS
   std::this_thread::sleep_for(300ms);
   watching = false;
   watcher.join();
-  ASSERT_TRUE(restarted) << now.size() << " module processes";
+  std::string seen;
+  for (const OutputModule& m : now) seen += " " + m.output + ":" + std::to_string(m.pid);
+  ASSERT_TRUE(restarted) << "module processes:" << seen << "; first on HEADLESS-2: " << PidOn(first, "HEADLESS-2")
+                         << "\n" << run.Err();
   EXPECT_EQ(PidOn(now, "HEADLESS-1"), PidOn(first, "HEADLESS-1")) << "the unchanged output's module started anew";
   // The one it had, and one for the layout it settled on, not one for
   // each size between (a slow machine may see a pause in the flapping).
