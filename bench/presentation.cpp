@@ -14,8 +14,10 @@
 //
 // Beside them: a whole 3840 x 2160 picture packed for a display in each way
 // PixelFormat has (the canvas's own order, red and blue swapped, channels
-// moved, a 16-bit display), and what one wake-up of a sleeping thread costs
-// this machine in CPU time, which the table's line under it gives too.
+// moved, a 16-bit display), what one wake-up of a sleeping thread costs
+// this machine in CPU time, and what a display server's put of a picture
+// costs a pixel, which the lines under the table give too (the live table
+// counts a wake-up a shown picture and the put of its pixels sent).
 //
 // With --table=FILE the medians also go to FILE as a Markdown table.
 #include <benchmark/benchmark.h>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -201,6 +204,39 @@ double wake_up_seconds(long us, int count) {
   return (umbra::bench::thread_seconds() - start) / count;
 }
 
+// What the display server spends putting a picture's boxes into its
+// screen, a pixel: a whole 3840 x 2160 picture copied row by row from one
+// picture to another, neither in the cache (as the server copies a shared
+// image into its frame buffer), its own clock; the best of `count`.
+double put_seconds_per_pixel(int count) {
+  constexpr int32 kWidth = 3840, kHeight = 2160;
+  constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
+  // One block for both, the second a few cache lines past a page boundary
+  // of the first: rows a whole number of pages apart would slow every
+  // load that follows a store (4 KiB aliasing), which a server's two
+  // separately allocated pictures need not suffer.
+  constexpr size_t kGap = 4096 / sizeof(uint32_t) + 48;
+  std::vector<uint32_t> memory(2 * kPixels + kGap, 0x204060u);
+  const uint32_t* from = memory.data();
+  uint32_t* to = memory.data() + kPixels + kGap;
+  double best = 1;
+  for (int i = 0; i < count; ++i) {
+    const double start = umbra::bench::thread_seconds();
+    for (int32 y = 0; y < kHeight; ++y)
+      std::memcpy(to + static_cast<size_t>(y) * kWidth, from + static_cast<size_t>(y) * kWidth,
+                  kWidth * sizeof(uint32_t));
+    benchmark::DoNotOptimize(to);
+    benchmark::ClobberMemory();
+    best = std::min(best, umbra::bench::thread_seconds() - start);
+  }
+  return best / static_cast<double>(kPixels);
+}
+
+void BM_ServerPut(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(put_seconds_per_pixel(1) * 3840 * 2160);
+}
+BENCHMARK(BM_ServerPut)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
 void BM_WakeUp(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(wake_up_seconds(state.range(0), 1));
 }
@@ -211,8 +247,8 @@ void write_table(std::FILE* out, const std::vector<std::unique_ptr<Case>>& cases
   using umbra::bench::format_seconds;
   std::fprintf(out,
                "| module | view | pictures in 10 s | per picture | presenting: share of a core | boxes per picture | "
-               "pixels packed per picture | its Draws: share of a core |\n");
-  std::fprintf(out, "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+               "pixels packed per picture | pixels sent per picture | its Draws: share of a core |\n");
+  std::fprintf(out, "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
   for (const auto& c : cases) {
     const std::string name = c->module->name() + "/" + std::to_string(c->width) + "x" + std::to_string(c->height);
     const umbra::bench::Median* m = medians.Find(name);
@@ -221,9 +257,10 @@ void write_table(std::FILE* out, const std::vector<std::unique_ptr<Case>>& cases
       const auto it = m->counters.find(key);
       return it == m->counters.end() ? 0.0 : static_cast<double>(it->second);
     };
-    std::fprintf(out, "| %s | %d x %d | %.0f | %s | %.2f %% | %.1f | %.0f | %.2f %% |\n", c->module->name().c_str(),
-                 c->width, c->height, counter("pictures"), format_seconds(counter("us_per_picture") * 1e-6).c_str(),
-                 counter("core_%"), counter("boxes_per_picture"), counter("px_packed_per_picture"),
+    std::fprintf(out, "| %s | %d x %d | %.0f | %s | %.2f %% | %.1f | %.0f | %.0f | %.2f %% |\n",
+                 c->module->name().c_str(), c->width, c->height, counter("pictures"),
+                 format_seconds(counter("us_per_picture") * 1e-6).c_str(), counter("core_%"),
+                 counter("boxes_per_picture"), counter("px_packed_per_picture"), counter("px_sent_per_picture"),
                  counter("draws_core_%"));
   }
 }
@@ -265,6 +302,9 @@ int main(int argc, char** argv) {
   // What a shown picture costs beyond its copy, at the least: the wake-up.
   std::fprintf(out, "\nOne wake-up of a sleeping thread: %.1f us of CPU (1 ms sleeps), %.1f us (16 ms sleeps).\n",
                1e6 * wake_up_seconds(1000, 300), 1e6 * wake_up_seconds(16000, 60));
+  // And what the server's copy of the boxes sent costs beside it.
+  std::fprintf(out, "The server's put of a picture's boxes: %.3f ns a pixel (a whole 3840 x 2160 picture copied).\n",
+               1e9 * put_seconds_per_pixel(15));
   if (out != stdout) std::fclose(out);
   // The plug-ins stay loaded to the end: their code ran the cases.
   return 0;
