@@ -51,6 +51,38 @@ TEST_F(KwinSaver, ActivatesAfterTheIdleTimeoutAndInputEndsIt) {
   EXPECT_EQ(End(saver).status, 143);
 }
 
+// KWin has no wlr-output-power-management (only KDE's own DPMS protocol):
+// blanking is the black cover.
+TEST_F(KwinSaver, BlankingWithoutOutputPowerIsTheBlackCover) {
+  std::string error;
+  ASSERT_TRUE(update_saver_settings(ConfigDir(), {"blank_after=1s"}, &error)) << error;
+  UmbraProcess saver({"saver"}, SaverEnv());
+  ASSERT_TRUE(wait_for_line(saver, "active", 1, 7s)) << saver.Out();
+  ASSERT_TRUE(wait_for_line(saver, "black screen", 1, 3s)) << saver.Out();
+  EXPECT_TRUE(WaitForColour(0, 0, 0, 2s)) << "no black cover";
+  ASSERT_EQ(Kwin().PressKey(), 0);
+  EXPECT_TRUE(wait_for_line(saver, "waiting", 2, 2s)) << saver.Out();
+  EXPECT_TRUE(WaitForColour(0x20, 0x40, 0x60, 3s)) << "the desktop did not come back";
+  EXPECT_EQ(End(saver).status, 143);
+}
+
+// As the user unit starts it in a Plasma session: the manager's
+// environment has the socket's bare name and XWayland's DISPLAY, and no
+// backend is named; the session's own protocol is chosen.
+TEST_F(KwinSaver, StartedAsTheUserUnitStartsItItRunsOnWayland) {
+  std::map<std::string, std::string> env = SaverEnv();
+  env["WAYLAND_DISPLAY"] = std::filesystem::path(Kwin().Socket()).filename().string();
+  env["DISPLAY"] = ":98";  // an XWayland that the saver must not need
+  UmbraProcess saver({"saver", "--from-session"}, env);
+  ASSERT_TRUE(wait_for_line(saver, "active", 1, 7s)) << saver.Out() << saver.Err();
+  EXPECT_TRUE(WaitForColour(0, 0, 64, 5s)) << "no module shown";
+  ASSERT_EQ(Kwin().PressKey(), 0);
+  EXPECT_TRUE(wait_for_line(saver, "waiting", 2, 2s)) << saver.Out();
+  const Outcome ended = End(saver);
+  EXPECT_EQ(ended.status, 143);
+  EXPECT_EQ(ended.err.find("session:"), std::string::npos) << ended.err;
+}
+
 TEST_F(KwinSaver, BesideTheDesktopsOwnSaverItRunsOnTheCompositorsIdle) {
   BusClient desktop(fBus->address());
   ASSERT_TRUE(desktop.ok());
@@ -58,10 +90,17 @@ TEST_F(KwinSaver, BesideTheDesktopsOwnSaverItRunsOnTheCompositorsIdle) {
   std::string self = read_file("/proc/self/comm");
   while (!self.empty() && self.back() == '\n') self.pop_back();
 
-  // Started by hand: one line naming the owner, and the compositor's idle
-  // starts it and input ends it as without the owner.
+  // Started by hand: one line naming the owner; the compositor's idle,
+  // held off by a program's idle inhibitor as the line says, starts it, and
+  // input ends it, as without the owner.
   UmbraProcess saver({"saver"}, SaverEnv());
-  ASSERT_TRUE(wait_for_line(saver, "active", 1, 7s)) << saver.Out();
+  ASSERT_TRUE(wait_for_line(saver, "waiting", 1, 5s)) << saver.Out();
+  {
+    HeadlessCompositor::Inhibitor inhibitor(Kwin());
+    ASSERT_TRUE(inhibitor.Holding());
+    EXPECT_FALSE(wait_for_line(saver, "active", 1, 3500ms)) << "active while an inhibitor held";
+  }
+  ASSERT_TRUE(wait_for_line(saver, "active", 1, 4s)) << saver.Out();
   ASSERT_EQ(Kwin().MovePointerFar(), 0);
   EXPECT_TRUE(wait_for_line(saver, "waiting", 2, 2s)) << saver.Out();
   const Outcome ended = End(saver);
