@@ -32,10 +32,11 @@ class PixelFormat {
     return fRed.Put(c.red) | fGreen.Put(c.green) | fBlue.Put(c.blue) | fOpaque;
   }
   // n pixels of a row at once: as Pack, pixel by pixel. The canvas's own
-  // order (nearly every display) is a plain copy and red and blue swapped
-  // four pixels at a time where SSE2 is (a byte swap and a rotation a pixel
-  // elsewhere), both fast at any optimisation level; other whole-byte
-  // layouts take shifts, narrow channels Pack.
+  // order (nearly every display) is a plain copy; red and blue swapped,
+  // other whole-byte layouts and channels of at most 8 bits (16-bit
+  // displays) go four pixels at a time where SSE2 is (one shift and mask a
+  // channel), so that none depends on the compiler's own vectorising to be
+  // fast; wider channels take Pack.
   void PackRow(const pixel_t* in, uint32_t* out, int32 n) const {
     if (n <= 0) return;
     switch (fWay) {
@@ -66,19 +67,35 @@ class PixelFormat {
         }
         break;
       }
-      case Way::kBytes: {
-        const int rs = fRed.shift, gs = fGreen.shift, bs = fBlue.shift;
-        const uint32_t opaque = fOpaque;
-        for (int32 x = 0; x < n; ++x) {
-          const uint32_t p = in[x];
-          out[x] = ((p >> kPixelRedShift) & 0xff) << rs | ((p >> kPixelGreenShift) & 0xff) << gs |
-                   ((p >> kPixelBlueShift) & 0xff) << bs | opaque;
-        }
+      case Way::kShifts:
+        PackShifted(in, out, n);
         break;
-      }
       case Way::kEach:
         for (int32 x = 0; x < n; ++x) out[x] = Pack(in[x]);
         break;
+    }
+  }
+  // n pixels as PackRow packs them, each narrowed to 16 bits: for a
+  // display of 15- or 16-bit pixels, whose values all fit.
+  void PackRow16(const pixel_t* in, uint16_t* out, int32 n) const {
+    int32 x = 0;
+#if defined(__SSE2__)
+    // Eight at a time; SSE2 packs 32-bit numbers to 16 bits only as signed
+    // ones, so they are moved into that range and back.
+    const __m128i bias = _mm_set1_epi32(0x8000);
+    const __m128i back = _mm_set1_epi16(static_cast<short>(0x8000));
+    alignas(16) uint32_t packed[8];
+    for (; x + 8 <= n; x += 8) {
+      PackRow(in + x, packed, 8);
+      const __m128i lo = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(packed)), bias);
+      const __m128i hi = _mm_sub_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(packed + 4)), bias);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_xor_si128(_mm_packs_epi32(lo, hi), back));
+    }
+#endif
+    uint32_t one[1] = {0};
+    for (; x < n; ++x) {
+      PackRow(in + x, one, 1);
+      out[x] = static_cast<uint16_t>(one[0]);
     }
   }
   // The display keeps the canvas's own order: PackRow is a copy.
@@ -115,7 +132,7 @@ class PixelFormat {
   }
 
  private:
-  enum class Way { kCopy, kSwapRedBlue, kBytes, kEach };
+  enum class Way { kCopy, kSwapRedBlue, kShifts, kEach };
   // One channel: where its bits sit and how many there are.
   struct Channel {
     explicit Channel(unsigned long mask) : mask(mask) {
@@ -137,13 +154,54 @@ class PixelFormat {
       return static_cast<uint8>(v * 255 / top);
     }
     bool Byte() const { return bits == 8 && shift <= 24; }
+    // At most a byte, within 32 bits: one shift and a mask from the
+    // canvas's channel at `from`.
+    bool Shiftable() const { return bits >= 1 && bits <= 8 && shift + bits <= 32; }
     unsigned long mask;
     int shift = 0;
     int bits = 0;
   };
+  // Channel c of the canvas's pixels, taken from bit `from` of each: its
+  // top bits down to the channel's width, moved to the channel's place.
+  struct Move {
+    int from = 0, to = 0;
+    uint32_t keep = 0;
+  };
+  static Move MoveOf(const Channel& c, int canvasShift) {
+    if (!c.Shiftable()) return Move{};
+    return Move{canvasShift + 8 - c.bits, c.shift, (1u << c.bits) - 1};
+  }
+
+  void PackShifted(const pixel_t* in, uint32_t* out, int32 n) const {
+    const Move r = fMoves[0], g = fMoves[1], b = fMoves[2];
+    int32 x = 0;
+#if defined(__SSE2__)
+    // The shifts are the same for every pixel: each a count in a register.
+    const __m128i rf = _mm_cvtsi32_si128(r.from), rt = _mm_cvtsi32_si128(r.to);
+    const __m128i gf = _mm_cvtsi32_si128(g.from), gt = _mm_cvtsi32_si128(g.to);
+    const __m128i bf = _mm_cvtsi32_si128(b.from), bt = _mm_cvtsi32_si128(b.to);
+    const __m128i rk = _mm_set1_epi32(static_cast<int>(r.keep)), gk = _mm_set1_epi32(static_cast<int>(g.keep));
+    const __m128i bk = _mm_set1_epi32(static_cast<int>(b.keep));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(fOpaque));
+    for (; x + 4 <= n; x += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      const __m128i red = _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(p, rf), rk), rt);
+      const __m128i green = _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(p, gf), gk), gt);
+      const __m128i blue = _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(p, bf), bk), bt);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_or_si128(_mm_or_si128(red, green), _mm_or_si128(blue, opaque)));
+    }
+#endif
+    for (; x < n; ++x) {
+      const uint32_t p = in[x];
+      out[x] = ((p >> r.from) & r.keep) << r.to | ((p >> g.from) & g.keep) << g.to | ((p >> b.from) & b.keep) << b.to |
+               fOpaque;
+    }
+  }
 
   Way WayOf() const {
-    if (!(fRed.Byte() && fGreen.Byte() && fBlue.Byte())) return Way::kEach;
+    if (!(fRed.Byte() && fGreen.Byte() && fBlue.Byte()))
+      return fRed.Shiftable() && fGreen.Shiftable() && fBlue.Shiftable() ? Way::kShifts : Way::kEach;
     const bool canvasAlpha = fOpaque == 0 || fOpaque == kPixelAlphaMask;  // a canvas pixel is opaque already
     if (fGreen.shift == kPixelGreenShift && fRed.shift == kPixelRedShift && fBlue.shift == kPixelBlueShift &&
         canvasAlpha)
@@ -151,12 +209,13 @@ class PixelFormat {
     if (fGreen.shift == kPixelGreenShift && fRed.shift == kPixelBlueShift && fBlue.shift == kPixelRedShift &&
         (fOpaque & 0x00ffffffu) == 0)
       return Way::kSwapRedBlue;
-    return Way::kBytes;
+    return Way::kShifts;
   }
 
   Channel fRed, fGreen, fBlue;
   uint32_t fOpaque;
   Way fWay;
+  Move fMoves[3] = {MoveOf(fRed, kPixelRedShift), MoveOf(fGreen, kPixelGreenShift), MoveOf(fBlue, kPixelBlueShift)};
 };
 
 }  // namespace umbra

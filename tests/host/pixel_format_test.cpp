@@ -1,6 +1,6 @@
 // Packing canvas pixels for a display: the row at once (a copy, a swap or
-// shifts, where every channel is a whole byte) gives what packing pixel by
-// pixel gives in every bit the display reads,
+// shifts, where no channel is wider than a byte) gives what packing pixel
+// by pixel gives in every bit the display reads, also packed to 16 bits,
 // for the layouts displays use and for narrow channels, and reading back
 // gives the colour.
 #include <gtest/gtest.h>
@@ -26,6 +26,8 @@ TEST(PixelFormat, ARowPacksAsEachPixelDoes) {
       {"BGRX", 0xff00, 0xff0000, 0xff000000ul, 0},
       {"RGBX", 0xff000000ul, 0xff0000, 0xff00, 0},
       {"RGB565 in 32 bits", 0xf800, 0x07e0, 0x001f, 0},
+      {"RGB555 in 32 bits", 0x7c00, 0x03e0, 0x001f, 0},
+      {"BGR565 in 32 bits", 0x001f, 0x07e0, 0xf800, 0},
       {"30-bit", 0x3ff00000, 0xffc00, 0x3ff, 0},
   };
   std::vector<pixel_t> row;
@@ -52,6 +54,13 @@ TEST(PixelFormat, ARowPacksAsEachPixelDoes) {
       EXPECT_EQ(format.Unpack(packed[5]), row[5]) << "read back";
     }
     EXPECT_EQ(format.Unpack(packed[row.size() - 1]), row.back()) << "white stays white";
+    if (read <= 0xffff) {
+      // Straight to 16-bit pixels, eight at a time and the rest one by one.
+      std::vector<uint16_t> narrow(row.size() + 1, 0xbeef);
+      format.PackRow16(row.data(), narrow.data(), static_cast<int32>(row.size()));
+      for (size_t i = 0; i < row.size(); ++i) EXPECT_EQ(narrow[i], format.Pack(row[i]) & read) << i;
+      EXPECT_EQ(narrow.back(), 0xbeef) << "nothing past the row";
+    }
   }
 }
 

@@ -255,7 +255,6 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
   }
   const int bits = fImage->bits_per_pixel;
   if (bits != 32 && bits != 16) return;
-  if (bits == 16) fNarrowRow.resize(static_cast<size_t>(w));
   fWhole = false;
   bool sent = false;
   const bool all = fBands.Send(picture, plan, [&] { return (stop && stop()) || Gone(); }, [&](const PictureBand& band) {
@@ -265,10 +264,7 @@ void ForeignWindow::Show(const Canvas& picture, const std::function<bool()>& sto
       if (bits == 32) {
         fFormat->PackRow(band.From(r), reinterpret_cast<uint32_t*>(row) + r.left, r.width);
       } else {
-        // Packed as numbers, then narrowed to the display's 16 bits.
-        fFormat->PackRow(band.From(r), fNarrowRow.data(), r.width);
-        uint16_t* out = reinterpret_cast<uint16_t*>(row) + r.left;
-        for (int32 x = 0; x < r.width; ++x) out[x] = static_cast<uint16_t>(fNarrowRow[x]);
+        fFormat->PackRow16(band.From(r), reinterpret_cast<uint16_t*>(row) + r.left, r.width);
       }
     }
     XPutImage(d, fWindow, static_cast<GC>(fGC), fImage, a.left, 0, a.left, a.top, static_cast<unsigned>(a.width),

@@ -76,7 +76,6 @@ class ForeignWindow : public LiveDisplay {
   std::unique_ptr<PixelFormat> fFormat;
   PictureBands fBands;
   std::vector<uint32_t> fBuffer;    // the X image's pixels: a band of rows
-  std::vector<uint32_t> fNarrowRow; // a row packed before it is narrowed to 16 bits
   _XImage* fImage = nullptr;
   std::unique_ptr<XSharedImage> fShared;  // the window's size, when the server shares memory
   // The pixels of the picture drawn in place, given out by SharedPixels.
