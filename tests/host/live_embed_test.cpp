@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProbeLines.h"
 #include "live_fixture.h"
 
 namespace umbra::test {
@@ -58,6 +60,29 @@ TEST_F(LiveEmbed, AWindowIdOfNoWindowIsAClearError) {
   EXPECT_EQ(r.status, 1);
   ASSERT_EQ(r.ErrLines().size(), 1u) << r.err;
   EXPECT_NE(r.err.find("no window with id 0x7ffff0"), std::string::npos) << r.err;
+}
+
+// Pictures drawn where the server reads them, one after another: each
+// shows every row drawn before it, none lost between them.
+TEST_F(LiveEmbed, EveryPictureKeepsWhatTheOnesBeforeItShowed) {
+  const unsigned long window = create_window(fX->display(), 320, 400);
+  UmbraProcess umbra(with({"run", "Probe", "--window-id", window_id_text(window)}, kPaint), Env());
+  ProbeRows rows;
+  int looks = 0;
+  const auto until = SteadyClock::now() + 4s;
+  while (SteadyClock::now() < until && rows.drawn < 60) {
+    const WindowPicture p = capture_window(fX->display(), window);
+    if (!p.ok) continue;
+    rows = probe_rows(p.width, p.height, [&](int x, int y, uint8_t* c) {
+      std::copy_n(&p.rgb[(static_cast<size_t>(y) * p.width + x) * 3], 3, c);
+    });
+    ++looks;
+    ASSERT_EQ(rows.missing, 0) << "look " << looks << ": of " << rows.drawn << " rows drawn";
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_GE(rows.drawn, 60) << "the module hardly drew";
+  umbra.Signal(SIGTERM);
+  ASSERT_TRUE(umbra.Wait(2s));
 }
 
 // The picture reaches the window in its right colours whatever the display
