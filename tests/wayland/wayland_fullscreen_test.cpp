@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "ProbeLines.h"
 #include "live_fixture.h"
 #include "live_x11.h"
 #include "wayland_fixture.h"
@@ -253,6 +256,57 @@ TEST(WaylandWithoutLayerShell, FullScreenAndTheSaverAreRefusedInOneLineNamingWha
   const Outcome listed = run_umbra({"monitors"}, env);
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.OutLines().size(), 1u) << listed.out;
+}
+
+// The module draws in one of two buffers while the compositor holds the
+// other: each picture shows every row drawn before it (the buffer it moved
+// to was brought up to date), and after the output's mode changes the
+// module's pictures fill the new size with nothing of the old.
+TEST_F(WaylandTest, EveryPictureKeepsWhatTheOnesBeforeItShowedAndAModeChangeStartsAfresh) {
+  std::vector<std::string> args = kProbe;
+  args.insert(args.end(), {"--set", "paint=true", "--set", "tint=#ff00ff"});
+  UmbraProcess run(args, Env());
+  const auto rows_of = [](const Canvas& p) {
+    return probe_rows(p.width(), p.height(), [&](int x, int y, uint8_t* c) {
+      const rgb_color v = unpack(p.at(x, y));
+      c[0] = v.red;
+      c[1] = v.green;
+      c[2] = v.blue;
+    });
+  };
+  ProbeRows rows;
+  const auto until = SteadyClock::now() + 6s;
+  while (SteadyClock::now() < until && rows.drawn < 40) {
+    const Canvas p = fSway->Picture("HEADLESS-1");
+    if (p.width() != 640) continue;
+    rows = rows_of(p);
+    ASSERT_EQ(rows.missing, 0) << "of " << rows.drawn << " rows drawn";
+  }
+  ASSERT_GE(rows.drawn, 40) << "the module hardly drew: " << run.Err();
+
+  ASSERT_EQ(fSway->Swaymsg({"output", "HEADLESS-1", "mode", "800x600"}), 0);
+  // Navy and the rows, nothing else: no picture of the old size, no
+  // buffer's leftovers.
+  const auto fresh = [&](const Canvas& p) {
+    if (p.width() != 800 || p.height() != 600 || rows_of(p).missing != 0) return false;
+    int64_t probe = 0;  // navy, or the colour of Probe's lines (whatever their red)
+    for (int32 y = 0; y < p.height(); ++y)
+      for (int32 x = 0; x < p.width(); ++x) {
+        const rgb_color c = unpack(p.at(x, y));
+        if ((c.red <= 8 && c.green <= 8 && std::abs(c.blue - 64) <= 8) ||
+            (std::abs(c.green - 200) <= 8 && std::abs(c.blue - 100) <= 8))
+          ++probe;
+      }
+    return probe >= int64_t{800} * 600 * 99 / 100;
+  };
+  Canvas last(1, 1);
+  const auto after = SteadyClock::now() + 5s;
+  while (SteadyClock::now() < after && !fresh(last)) last = fSway->Picture("HEADLESS-1");
+  EXPECT_TRUE(fresh(last)) << last.width() << "x" << last.height() << ", navy " << count_colour(last, 0, 0, 64);
+  run.Signal(SIGTERM);
+  const std::optional<Outcome> ended = run.Wait(3s);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->err, "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "base/HostError.h"
@@ -17,6 +18,8 @@ namespace {
 
 // The most of a picture's pixels packed between two looks at `stop`.
 constexpr int64 kBandPixels = 1 << 18;
+// The longest wait at a time for the compositor to let go of a buffer.
+constexpr bigtime_t kReleaseWait = 100000;
 
 }  // namespace
 
@@ -150,6 +153,7 @@ void LayerCover::Close() {
   if (fFrame) wl_callback_destroy(fFrame);
   fFrame = nullptr;
   fBuffers.clear();
+  fPair = {};
   if (fKeyboard) wl_keyboard_release(fKeyboard);
   if (fPointer) wl_pointer_release(fPointer);
   fKeyboard = nullptr;
@@ -168,19 +172,21 @@ bool LayerCover::PointerPosition(int32* x, int32* y) const {
   return true;
 }
 
-void LayerCover::Owe(const std::vector<PixelBox>& boxes) {
-  for (auto& b : fBuffers) {
-    if (b->whole) continue;
-    // The boxes are the surface's size's: a buffer of the size before (held
-    // by the compositor as the output changed) cannot take them, and is
-    // written whole if the size comes back before it goes.
-    if (b->width() != fSize.width || b->height() != fSize.height || b->owed.size() + boxes.size() > kMaxOwed) {
-      b->whole = true;
-      b->owed.clear();
-    } else {
-      b->owed.insert(b->owed.end(), boxes.begin(), boxes.end());
-    }
+void LayerCover::OweTo(ShmBuffer& b, const std::vector<PixelBox>& boxes) {
+  if (b.whole) return;
+  // The boxes are the surface's size's: a buffer of the size before (held
+  // by the compositor as the output changed) cannot take them, and is
+  // written whole if the size comes back before it goes.
+  if (b.width() != fSize.width || b.height() != fSize.height || b.owed.size() + boxes.size() > kMaxOwed) {
+    b.whole = true;
+    b.owed.clear();
+  } else {
+    b.owed.insert(b.owed.end(), boxes.begin(), boxes.end());
   }
+}
+
+void LayerCover::Owe(const std::vector<PixelBox>& boxes) {
+  for (auto& b : fBuffers) OweTo(*b, boxes);
   if (!fDamageWhole) {
     if (fDamage.size() + boxes.size() > kMaxOwed) fDamageWhole = true;
     else fDamage.insert(fDamage.end(), boxes.begin(), boxes.end());
@@ -199,9 +205,96 @@ ShmBuffer* LayerCover::FreeBuffer() {
   return fBuffers.back().get();
 }
 
+pixel_t* LayerCover::SharedPixels(ViewSize size) {
+  // An earlier call's go: the caller let go of them.
+  fPair = {};
+  fCurrent = 0;
+  if (!fConfigured || fClosed || size.width != fSize.width || size.height != fSize.height) return nullptr;
+  fPair[0] = std::make_unique<ShmBuffer>(fClient.shm(), size.width, size.height);
+  fPair[1] = std::make_unique<ShmBuffer>(fClient.shm(), size.width, size.height);
+  // The canvas starts in the first; the second lacks all of it.
+  fPair[0]->whole = false;
+  return reinterpret_cast<pixel_t*>(fPair[0]->row(0));
+}
+
+pixel_t* LayerCover::WritablePixels() {
+  if (!fPair[0]) return nullptr;
+  ShmBuffer& current = *fPair[fCurrent];
+  if (!current.Busy()) return reinterpret_cast<pixel_t*>(current.row(0));
+  ShmBuffer& other = *fPair[1 - fCurrent];
+  // The compositor lets go of the one shown before as soon as it has the
+  // new one; a run that is ending does not wait for it (the picture is
+  // nobody's business any more).
+  while (other.Busy() && !fClosed && !TerminationSignals::Requested()) fClient.Pump(kReleaseWait);
+  if (other.Busy()) return reinterpret_cast<pixel_t*>(current.row(0));
+  // What was drawn since the other was last the canvas's, and no more.
+  const int32 w = current.width();
+  if (other.whole) other.owed.assign(1, PixelBox{0, 0, w, current.height()});
+  for (const PixelBox& b : other.owed)
+    for (int32 y = b.top; y < b.top + b.height; ++y)
+      std::memcpy(other.row(y) + b.left, current.row(y) + b.left, static_cast<size_t>(b.width) * sizeof(pixel_t));
+  other.owed.clear();
+  other.whole = false;
+  fCurrent = 1 - fCurrent;
+  return reinterpret_cast<pixel_t*>(other.row(0));
+}
+
+void LayerCover::Commit(ShmBuffer& buffer) {
+  const int32 w = fSize.width, h = fSize.height;
+  wl_surface_attach(fSurface, buffer.buffer(), 0, 0);
+  if (fDamageWhole) {
+    wl_surface_damage_buffer(fSurface, 0, 0, w, h);
+  } else {
+    for (const PixelBox& b : fDamage) wl_surface_damage_buffer(fSurface, b.left, b.top, b.width, b.height);
+  }
+  fDamage.clear();
+  fDamageWhole = false;
+  fFrame = wl_surface_frame(fSurface);
+  wl_callback_add_listener(fFrame, &Listeners::kFrame, this);
+  wl_surface_commit(fSurface);
+  buffer.Attached();
+  fClient.Flush();
+}
+
+void LayerCover::ShowInPlace(const Canvas& picture) {
+  const int32 w = fSize.width, h = fSize.height;
+  // Coming from a picture of the other kind, the surface is damaged whole.
+  if (!fShownInPlace) fDamageWhole = true;
+  if (picture.WhollyChanged()) {
+    fBoxes.assign(1, PixelBox{0, 0, w, h});
+  } else {
+    picture.ChangedBoxes(&fBoxes, kMaxOwed);
+  }
+  // The other buffer lacks them (and those pictures are packed into), and
+  // the surface has not seen them.
+  OweTo(*fPair[1 - fCurrent], fBoxes);
+  Owe(fBoxes);
+  ShmBuffer& buffer = *fPair[fCurrent];
+  if (fFrame || buffer.Busy()) {
+    // It goes with the next Show, which Pump asks for once it can.
+    fWaiting = true;
+    return;
+  }
+  fWaiting = false;
+  if (fBoxes.empty() && fDamage.empty() && !fDamageWhole) return;
+  fShownInPlace = true;
+  Commit(buffer);
+}
+
 void LayerCover::Show(const Canvas& picture, const std::function<bool()>& stop) {
   if (!fConfigured || fClosed) return;
   const int32 w = fSize.width, h = fSize.height;
+  if (fPair[0]) {
+    if (picture.pixels() == reinterpret_cast<const pixel_t*>(fPair[fCurrent]->row(0)) && picture.width() == w &&
+        picture.height() == h) {
+      ShowInPlace(picture);
+      return;
+    }
+    // The canvas's changes went elsewhere (a mix, a fitted picture): the
+    // other buffer no longer knows what it lacks.
+    fPair[1 - fCurrent]->whole = true;
+    fPair[1 - fCurrent]->owed.clear();
+  }
   const bool fit = picture.width() != w || picture.height() != h;
   // What this picture changed, for every buffer and for the surface.
   if (fit || picture.WhollyChanged()) {
@@ -240,19 +333,8 @@ void LayerCover::Show(const Canvas& picture, const std::function<bool()>& stop) 
   }
   buffer->owed.clear();
   buffer->whole = false;
-  wl_surface_attach(fSurface, buffer->buffer(), 0, 0);
-  if (fDamageWhole) {
-    wl_surface_damage_buffer(fSurface, 0, 0, w, h);
-  } else {
-    for (const PixelBox& b : fDamage) wl_surface_damage_buffer(fSurface, b.left, b.top, b.width, b.height);
-  }
-  fDamage.clear();
-  fDamageWhole = false;
-  fFrame = wl_surface_frame(fSurface);
-  wl_callback_add_listener(fFrame, &Listeners::kFrame, this);
-  wl_surface_commit(fSurface);
-  buffer->Attached();
-  fClient.Flush();
+  fShownInPlace = false;
+  Commit(*buffer);
 }
 
 void LayerCover::Pump(bigtime_t wait, DisplayEvents* events) {

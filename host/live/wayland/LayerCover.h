@@ -37,12 +37,23 @@ class LayerCover : public LiveDisplay {
   LayerCover& operator=(const LayerCover&) = delete;
 
   ViewSize Size() const override { return fSize; }
-  // Into a buffer the compositor has let go of, only the boxes marked
-  // since that buffer was last written; the surface damaged where the
-  // picture changed; at most one picture a frame callback. When no buffer
-  // is free or a frame is still on its way, the changes wait for the next
-  // Show, and Pump asks for one (redraw) once it can go.
+  // A picture drawn in the buffers SharedPixels gave is attached as it is,
+  // the surface damaged only where it marks changes. Another (fitted to a
+  // new size, the fade's mix) is packed into a buffer the compositor has
+  // let go of, only the boxes marked since that buffer was last written.
+  // At most one picture a frame callback: when no buffer is free or a
+  // frame is still on its way, the changes wait for the next Show, and
+  // Pump asks for one (redraw) once it can go.
   void Show(const Canvas& picture, const std::function<bool()>& stop) override;
+  // One of two wl_shm buffers of the surface's size (XRGB8888, the
+  // canvas's own order); nullptr before the first configure or for another
+  // size.
+  pixel_t* SharedPixels(ViewSize size) override;
+  // The buffer the canvas is in, unless the compositor holds it (it was
+  // attached): then the other, once the compositor lets go of it, brought
+  // up to date by copying only the boxes marked since it was last the
+  // canvas's. Throws the compositor's failure should it go meanwhile.
+  pixel_t* WritablePixels() override;
   void Pump(bigtime_t wait, DisplayEvents* events) override;
   bool WakesOnSignals() const override { return true; }
   double RefreshRate() const override { return fRefresh; }
@@ -57,6 +68,13 @@ class LayerCover : public LiveDisplay {
   struct Listeners;
 
   void Owe(const std::vector<PixelBox>& boxes);
+  // Owes `boxes` to `buffer`: all of it once they are too many or the
+  // buffer is of another size.
+  void OweTo(ShmBuffer& buffer, const std::vector<PixelBox>& boxes);
+  // Attaches the buffer with what changed since the last commit damaged,
+  // asks for the next frame callback and commits.
+  void Commit(ShmBuffer& buffer);
+  void ShowInPlace(const Canvas& picture);
   ShmBuffer* FreeBuffer();
   void Close();
 
@@ -73,7 +91,11 @@ class LayerCover : public LiveDisplay {
   int32 fOriginX = 0, fOriginY = 0;  // the output's place on the desktop
   bool fConfigured = false;
   bool fClosed = false;
-  std::vector<std::unique_ptr<ShmBuffer>> fBuffers;
+  std::vector<std::unique_ptr<ShmBuffer>> fBuffers;  // for pictures packed on their way
+  // The two a picture drawn in place moves between; it is in fPair[fCurrent].
+  std::array<std::unique_ptr<ShmBuffer>, 2> fPair;
+  size_t fCurrent = 0;
+  bool fShownInPlace = false;        // the last picture committed was drawn in place
   std::vector<PixelBox> fBoxes;      // reused
   std::vector<PixelBox> fDamage;     // changed since the last commit, not yet sent
   bool fDamageWhole = true;
