@@ -215,7 +215,8 @@ int run_command(const RunOptions& options) {
   std::optional<Canvas> desktop;
   bool endOnInput = false;
   // A full-screen run's module covering its own monitor: when the session
-  // goes, the run says so, once for every monitor.
+  // goes, the run says so, once for every monitor (a fault of this
+  // process's own connection is said here).
   bool quietDisplayLost = false;
   if (options.output) {
     // Its own surface over its output, and input ends it, which ends the run.
@@ -231,8 +232,8 @@ int run_command(const RunOptions& options) {
     try {
       backend = open_live_backend(LiveNeed::kOutputCover);
       display = backend->OpenOutputCover(*options.output, quietDisplayLost);
-    } catch (const DisplayLost&) {
-      if (quietDisplayLost) return 1;
+    } catch (const DisplayLost& lost) {
+      if (quietDisplayLost && lost.Gone()) return 1;
       throw;
     }
     endOnInput = true;
@@ -296,8 +297,8 @@ int run_command(const RunOptions& options) {
       ModuleInstance instance(plugin, std::move(record));
       try {
         ending = run.Run(instance.saver(), limit);
-      } catch (const DisplayLost&) {
-        if (quietDisplayLost) return 1;
+      } catch (const DisplayLost& lost) {
+        if (quietDisplayLost && lost.Gone()) return 1;
         throw;
       }
       // SaveState ends every run, but a run stores nothing: the store holds

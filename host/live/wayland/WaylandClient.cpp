@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -93,6 +94,9 @@ void WaylandClient::GlobalRemoveThunk(void* data, wl_registry*, uint32_t name) {
 }
 
 WaylandClient::WaylandClient() {
+  // libwayland's own words on a failure ("wl_output@7: error 3: ...") would
+  // come before ours, which say the same in the program's one line.
+  wl_log_set_handler_client([](const char*, va_list) {});
   const char* socket = std::getenv("WAYLAND_DISPLAY");
   if (socket == nullptr || *socket == '\0') throw failure(no_display_message("$WAYLAND_DISPLAY is not set"));
   fDisplay = wl_display_connect(nullptr);
@@ -234,7 +238,7 @@ std::string WaylandClient::FailureText() const {
   return "the Wayland compositor went away";
 }
 
-void WaylandClient::Fail() { throw CompositorFailure(FailureText()); }
+void WaylandClient::Fail() { throw CompositorFailure(FailureText(), wl_display_get_error(fDisplay) != EPROTO); }
 
 void WaylandClient::Roundtrip() {
   if (wl_display_roundtrip(fDisplay) < 0) Fail();

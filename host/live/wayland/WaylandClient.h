@@ -47,11 +47,13 @@ struct WaylandOutput {
   bool* changed = nullptr;        // set when it is described anew
 };
 
-// The compositor went away or failed us (a protocol error); status 1. A
-// full-screen run's module processes leave saying so to the run.
+// The compositor went away (`gone`) or failed us (a protocol error, which
+// ends this connection only); status 1. A full-screen run's module
+// processes leave quietly when it went, as the run says it, and say a
+// protocol error themselves.
 class CompositorFailure : public DisplayLost {
  public:
-  explicit CompositorFailure(const std::string& message) : DisplayLost(message) {}
+  CompositorFailure(const std::string& message, bool gone) : DisplayLost(message, gone) {}
 };
 
 class WaylandClient {
