@@ -16,6 +16,13 @@ std::string no_layer_shell_message(const std::string& what) {
 
 WaylandDesk::WaylandDesk() {
   if (!fClient.layerShell()) throw failure(no_layer_shell_message("a full-screen run"));
+  // Said once here, not by every output's module process.
+  const auto lacks = [](const char* global) {
+    return failure(std::string("a full-screen run needs the Wayland compositor's ") + global +
+                   ", which it does not offer");
+  };
+  if (!fClient.compositor()) throw lacks("wl_compositor");
+  if (!fClient.shm()) throw lacks("wl_shm");
 }
 
 std::vector<Monitor> WaylandDesk::Monitors() { return fFailed ? std::vector<Monitor>{} : fClient.Monitors(); }
