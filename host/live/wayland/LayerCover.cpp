@@ -98,6 +98,12 @@ LayerCover::LayerCover(const std::string& output, bool stayWhenClosed)
   if (!fClient.compositor() || !fClient.shm())
     throw failure("the Wayland compositor offers no wl_compositor or wl_shm to show pictures with");
   const WaylandOutput* o = fClient.FindOutput(output);
+  if (!o && stayWhenClosed) {
+    // Gone before its surface was made: as if closed at once, the run
+    // retires it with its output.
+    fClosed = true;
+    return;
+  }
   if (!o) throw failure("no Wayland output named " + output);
   fOriginX = o->x;
   fOriginY = o->y;

@@ -29,8 +29,8 @@ class LayerCover : public LiveDisplay {
   // Covers the output named so. Throws a HostError (status 1) when the
   // compositor has no layer-shell or no such output, or refuses the
   // surface. `stayWhenClosed`: a surface the compositor closes (its output
-  // went) ends nothing, and the process waits to be stopped: the run that
-  // started it ends its module itself.
+  // went, also before the surface was made) ends nothing, and the process
+  // waits to be stopped: the run that started it ends its module itself.
   LayerCover(const std::string& output, bool stayWhenClosed);
   ~LayerCover() override;
   LayerCover(const LayerCover&) = delete;
