@@ -2,7 +2,9 @@
 //
 // Draw follows the tick schedule on the real clock, sleeping in between (no
 // busy waiting); the picture goes to the display when the module Syncs,
-// after each Draw and while it waits, at most at the display's rate. Input,
+// after each Draw and while it waits, at most at the display's rate; where
+// the display has memory of its own for it (LiveDisplay::SharedPixels), the
+// view is drawn there and nothing is copied on the way. Input,
 // window closing and termination signals are seen as they come, also inside
 // a long Draw (through snooze and idle_time). A resized window ends the run
 // on the old view and starts one on a view of the new size.
