@@ -445,9 +445,9 @@ int HeadlessCompositor::Type(const std::string& text) const {
   return run({"/usr/bin/wtype", "-s", "300", text}, env, nullptr);
 }
 
-int HeadlessCompositor::PressKey() const {
-  if (fKind == Kind::kKwin) return RunPeerAsCompositor({"kde-key"}, nullptr);
-  return Type("x");
+int HeadlessCompositor::PressKey(char letter) const {
+  if (fKind == Kind::kKwin) return RunPeerAsCompositor({"kde-key", std::string(1, letter)}, nullptr);
+  return Type(std::string(1, letter));
 }
 
 }  // namespace umbra::test

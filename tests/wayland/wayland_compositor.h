@@ -63,8 +63,8 @@ class HeadlessCompositor {
   Canvas Picture(const std::string& output) const;
   // Types text through the virtual keyboard (wtype). Not on KWin.
   int Type(const std::string& text) const;
-  // A key pressed and let go: wtype's on sway, fake input's on KWin.
-  int PressKey() const;
+  // A letter's key pressed and let go: wtype's on sway, fake input's on KWin.
+  int PressKey(char letter = 'x') const;
   // Moves a virtual pointer by a pixel or two, then by 60 (the tests' peer).
   int MovePointerFar() const;
 

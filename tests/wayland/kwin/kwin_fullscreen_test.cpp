@@ -1,5 +1,5 @@
-// A full-screen run on KWin: the module's layer-shell surface covers the
-// output and a person's input ends the run.
+// Full screen on KWin: its output as `umbra monitors` lists it, the
+// module's layer-shell surface over it, and a person's input ends the run.
 #include <functional>
 
 #include "kwin_fixture.h"
@@ -8,6 +8,12 @@ namespace umbra::test {
 namespace {
 
 using KwinFullScreen = KwinTest;
+
+TEST_F(KwinFullScreen, MonitorsListsTheOutputAsKwinDescribesIt) {
+  const Outcome listed = run_umbra({"monitors"}, Env());
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, std::string(kKwinOutput) + " 800x600+0+0 60Hz primary\n") << listed.err;
+}
 
 TEST_F(KwinFullScreen, TheModuleShowsAndInputEndsTheRun) {
   const std::pair<const char*, std::function<int()>> inputs[] = {

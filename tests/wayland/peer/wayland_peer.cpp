@@ -11,8 +11,10 @@
 //   wayland_peer wallpaper   shows a plain #204060 surface on the background
 //                            layer (KWin alone shows black) until its
 //                            standard input closes
-//   wayland_peer kde-key     presses and releases a key through KDE's fake
-//                            input (KWin has no virtual keyboard)
+//   wayland_peer kde-key [LETTER]
+//                            presses and releases a letter's key (x when
+//                            none is given) through KDE's fake input (KWin
+//                            has no virtual keyboard)
 //   wayland_peer kde-pointer moves the pointer through KDE's fake input: a
 //                            little, then far
 //   wayland_peer kde-picture OUTPUT
@@ -34,6 +36,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake-input-client-protocol.h"
@@ -126,13 +129,27 @@ org_kde_kwin_fake_input* fake_input(wl_display* display, Globals& g) {
   return g.fake;
 }
 
-int fake_key(wl_display* display, Globals& g) {
+// The evdev code of a letter's key on a US keyboard; 0 for none.
+uint32_t letter_key(char letter) {
+  // The rows of letters, each in the order of its codes.
+  const std::pair<const char*, uint32_t> rows[] = {{"qwertyuiop", KEY_Q}, {"asdfghjkl", KEY_A}, {"zxcvbnm", KEY_Z}};
+  for (const auto& [row, first] : rows)
+    if (const char* at = std::strchr(row, letter); at && letter) return first + static_cast<uint32_t>(at - row);
+  return 0;
+}
+
+int fake_key(wl_display* display, Globals& g, char letter) {
+  const uint32_t key = letter_key(letter);
+  if (key == 0) {
+    std::fprintf(stderr, "wayland_peer: no key for \"%c\"\n", letter);
+    return 2;
+  }
   org_kde_kwin_fake_input* fake = fake_input(display, g);
   if (!fake) return 1;
-  org_kde_kwin_fake_input_keyboard_key(fake, KEY_X, WL_KEYBOARD_KEY_STATE_PRESSED);
+  org_kde_kwin_fake_input_keyboard_key(fake, key, WL_KEYBOARD_KEY_STATE_PRESSED);
   wl_display_roundtrip(display);
   sleep_ms(30);
-  org_kde_kwin_fake_input_keyboard_key(fake, KEY_X, WL_KEYBOARD_KEY_STATE_RELEASED);
+  org_kde_kwin_fake_input_keyboard_key(fake, key, WL_KEYBOARD_KEY_STATE_RELEASED);
   wl_display_roundtrip(display);
   return 0;
 }
@@ -370,9 +387,9 @@ int main(int argc, char** argv) {
   else if (what == "button") status = click(display, g);
   else if (what == "inhibit") status = inhibit(display, g);
   else if (what == "wallpaper") status = wallpaper(display, g);
-  else if (what == "kde-key") status = fake_key(display, g);
+  else if (what == "kde-key") status = fake_key(display, g, argc > 2 ? argv[2][0] : 'x');
   else if (what == "kde-pointer") status = fake_pointer(display, g);
-  else std::fprintf(stderr, "usage: wayland_peer pointer|button|inhibit|wallpaper|kde-key|kde-pointer|kde-picture OUTPUT\n");
+  else std::fprintf(stderr, "usage: wayland_peer pointer|button|inhibit|wallpaper|kde-key [LETTER]|kde-pointer|kde-picture OUTPUT\n");
   if (g.fake) org_kde_kwin_fake_input_destroy(g.fake);
   if (g.layers) zwlr_layer_shell_v1_destroy(g.layers);
   if (g.pointers) zwlr_virtual_pointer_manager_v1_destroy(g.pointers);
