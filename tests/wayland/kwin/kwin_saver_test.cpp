@@ -51,6 +51,21 @@ TEST_F(KwinSaver, ActivatesAfterTheIdleTimeoutAndInputEndsIt) {
   EXPECT_EQ(End(saver).status, 143);
 }
 
+// A KWin of its own, since it ends: the saver says so once and ends.
+TEST_F(KwinSaver, KwinGoingAwayEndsItInOneLine) {
+  HeadlessCompositor own(HeadlessCompositor::Kind::kKwin);
+  ASSERT_TRUE(own.Started()) << own.Log();
+  std::map<std::string, std::string> env = SaverEnv();
+  for (const auto& [k, v] : own.ClientEnv()) env[k] = v;
+  UmbraProcess saver({"saver"}, env);
+  ASSERT_TRUE(wait_for_line(saver, "waiting", 1, 5s)) << saver.Out();
+  own.Kill();
+  const std::optional<Outcome> ended = saver.Wait(3s);
+  ASSERT_TRUE(ended) << "the saver went on without its compositor";
+  EXPECT_EQ(ended->status, 1);
+  EXPECT_EQ(ended->err, "umbra: the Wayland compositor went away; the saver ends\n");
+}
+
 // KWin has no wlr-output-power-management (only KDE's own DPMS protocol):
 // blanking is the black cover.
 TEST_F(KwinSaver, BlankingWithoutOutputPowerIsTheBlackCover) {
