@@ -71,8 +71,15 @@ TEST_F(WaylandTest, AnOutputAddedDuringTheRunGetsItsOwnModule) {
     run.Signal(SIGTERM);
     FAIL() << "no module on HEADLESS-1: " << run.Wait(2s).value_or(Outcome{}).err;
   }
+  const std::vector<OutputModule> before = output_modules(run.Pid());
+  ASSERT_TRUE(one_on_each({"HEADLESS-1"})(before));
   ASSERT_TRUE(fSway->AddOutput());
   EXPECT_TRUE(WaitForColour("HEADLESS-2", 0, 0, 64, 5s));
+  // Only its own: the first output's module goes on as it was.
+  std::vector<OutputModule> after;
+  EXPECT_TRUE(wait_for_modules(run.Pid(), one_on_each({"HEADLESS-1", "HEADLESS-2"}), 2s, &after));
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after[0].pid, before[0].pid);
   run.Signal(SIGTERM);
   const std::optional<Outcome> ended = run.Wait(3s);
   ASSERT_TRUE(ended);
