@@ -75,6 +75,20 @@ TEST_F(WaylandTest, WindowRunsThePreviewConfigsPanelAndTheEditorShowTheModule) {
   }
 }
 
+// SDL tells it as a window closed: the run ended with status 0, saying
+// nothing.
+TEST_F(WaylandTest, AWindowRunWhoseCompositorGoesAwaySaysSoInOneLine) {
+  UmbraProcess run({"run", "Probe"}, Env({{"ASAN_OPTIONS", "detect_leaks=0"}}));
+  const auto until = SteadyClock::now() + 5s;
+  while (count_colour(fSway->Picture("HEADLESS-1"), 0, 0, 64) < 640 * 480 / 3 && SteadyClock::now() < until)
+    std::this_thread::sleep_for(50ms);
+  fSway->Kill();
+  const std::optional<Outcome> ended = run.Wait(3s);
+  ASSERT_TRUE(ended) << "it went on without its compositor";
+  EXPECT_EQ(ended->status, 1);
+  EXPECT_EQ(ended->err, "umbra: the Wayland compositor went away\n");
+}
+
 TEST_F(WaylandTest, WindowIdNamesAnX11WindowAndSaysSoWithoutX11) {
   const Outcome refused = run_umbra({"run", "Probe", "--window-id", "0x200001"}, Env());
   EXPECT_EQ(refused.status, 1);

@@ -41,6 +41,10 @@ class LiveWindow : public LiveDisplay {
   double RefreshRate() const override { return fRefreshRate; }
   bool PointerPosition(int32* x, int32* y) const override;
 
+ protected:
+  // SDL's window, for what a session's driver asks of it beyond this.
+  SDL_Window* window() const { return fWindow; }
+
  private:
   void Handle(const void* event, DisplayEvents* events);
   // n pixels of a row of the picture to the surface at (x, y).

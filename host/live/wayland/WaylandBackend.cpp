@@ -10,6 +10,7 @@
 #include "live/wayland/WaylandClient.h"
 #include "live/wayland/WaylandDesk.h"
 #include "live/wayland/WaylandSession.h"
+#include "live/wayland/WaylandWindow.h"
 
 namespace umbra {
 
@@ -26,7 +27,7 @@ class WaylandBackend final : public LiveBackend {
     window.title = options.title;
     window.size = options.size;
     window.driver = "wayland";
-    return std::make_unique<LiveWindow>(window);
+    return std::make_unique<WaylandWindow>(window);
   }
   std::unique_ptr<LiveDisplay> OpenForeignWindow(unsigned long) override {
     throw failure("--window-id names an X11 window; a Wayland session has none to draw into");

@@ -226,19 +226,20 @@ std::vector<Monitor> WaylandClient::Monitors() const {
 
 bool WaylandClient::TakeOutputsChanged() { return std::exchange(fOutputsChanged, false); }
 
-std::string WaylandClient::FailureText() const {
-  const int error = wl_display_get_error(fDisplay);
-  if (error == EPROTO) {
+CompositorFailure WaylandClient::FailureOf(wl_display* display) {
+  if (wl_display_get_error(display) == EPROTO) {
     const wl_interface* interface = nullptr;
     uint32_t id = 0;
-    const uint32_t code = wl_display_get_protocol_error(fDisplay, &interface, &id);
-    return std::string("the Wayland compositor reported a protocol error on ") +
-           (interface ? interface->name : "an unknown interface") + " (code " + std::to_string(code) + ")";
+    const uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
+    return CompositorFailure(std::string("the Wayland compositor reported a protocol error on ") +
+                                 (interface ? interface->name : "an unknown interface") + " (code " +
+                                 std::to_string(code) + ")",
+                             false);
   }
-  return "the Wayland compositor went away";
+  return CompositorFailure("the Wayland compositor went away", true);
 }
 
-void WaylandClient::Fail() { throw CompositorFailure(FailureText(), wl_display_get_error(fDisplay) != EPROTO); }
+void WaylandClient::Fail() { throw FailureOf(fDisplay); }
 
 void WaylandClient::Roundtrip() {
   if (wl_display_roundtrip(fDisplay) < 0) Fail();

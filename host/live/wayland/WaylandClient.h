@@ -103,8 +103,9 @@ class WaylandClient {
   // (the next Pump says how).
   bool Flush();
 
+  // What a connection that failed (this one, or another's: SDL's) tells:
   // "the Wayland compositor went away", or the protocol error named.
-  std::string FailureText() const;
+  static CompositorFailure FailureOf(wl_display* display);
 
  private:
   static void GlobalThunk(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
