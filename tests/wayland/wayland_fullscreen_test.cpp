@@ -112,6 +112,8 @@ bool near(const rgb_color& c, uint8 r, uint8 g, uint8 b) {
 bool mixed(const rgb_color& c) { return !near(c, 0x20, 0x40, 0x60) && !near(c, 0, 0, 64); }
 
 TEST_F(WaylandTest, TheModulesFadeInFromTheDesktopUnlessFadeIsZeroAndAKeyDuringTheFadeEndsIt) {
+  // sway's own grey shows until its background client has drawn.
+  ASSERT_TRUE(WaitForColour("HEADLESS-1", 0x20, 0x40, 0x60, 3s));
   {
     // No fade: the desktop, then the module, nothing between.
     UmbraProcess run(with({"run", "Probe", "--fullscreen", "--fade", "0"}, kLongDraws), Env());
@@ -187,6 +189,8 @@ TEST_F(WaylandTest, RandomPicksAModuleForEachOutputAndWithSameOneForAll) {
 
 TEST_F(WaylandTest, MonitorCoversOnlyTheOutputNamedOrNumbered) {
   ASSERT_TRUE(fSway->AddOutput());
+  // sway's own grey shows until its background client has drawn.
+  ASSERT_TRUE(WaitForColour("HEADLESS-1", 0x20, 0x40, 0x60, 3s));
   for (const std::string which : {"HEADLESS-2", "1"}) {
     SCOPED_TRACE(which);
     UmbraProcess run(with(kProbe, {"--monitor", which}), Env());
@@ -223,6 +227,7 @@ TEST_F(WaylandTest, TheCompositorGoingAwayEndsTheRunInOneLineWithNoModuleLeft) {
       ASSERT_TRUE(fSway->Started()) << fSway->Log();
     }
     ASSERT_TRUE(fSway->AddOutput());
+    ASSERT_TRUE(WaitForColour("HEADLESS-1", 0x20, 0x40, 0x60, 3s));  // not sway's grey before it
     UmbraProcess run(with({"run", "Probe", "--fullscreen", "--fade", c.fade}, kLongDraws), Env());
     const std::vector<rgb_color> seen = middles_until_navy(*fSway, 5s, c.shown);
     ASSERT_TRUE(!seen.empty() && c.shown(seen.back())) << run.Err();
