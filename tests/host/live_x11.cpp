@@ -149,7 +149,12 @@ Xvfb::~Xvfb() {
 }
 
 void Xvfb::Kill() {
-  if (fDisplay) XCloseDisplay(fDisplay);
+  if (fDisplay) {
+    // Its windows (one a program draws into) stay to the end: the program
+    // is to see the server go, not a window.
+    XSetCloseDownMode(fDisplay, RetainPermanent);
+    XCloseDisplay(fDisplay);
+  }
   fDisplay = nullptr;
   if (fPid > 0) {
     kill(fPid, SIGKILL);

@@ -35,7 +35,8 @@ class Xvfb {
   const std::string& Name() const { return fName; }
   _XDisplay* display() const { return fDisplay; }
   // Kills the server outright (SIGKILL), as a crash would; the test's own
-  // connection closes first, so that only the program under test loses it.
+  // connection closes first (its windows kept), so that only the program
+  // under test loses it.
   void Kill();
 
  private:
