@@ -86,9 +86,9 @@ TEST_F(LiveEmbed, EveryPictureKeepsWhatTheOnesBeforeItShowed) {
 }
 
 // The picture reaches the window in its right colours whatever the display
-// keeps: the canvas's own order through shared memory, 16-bit pixels
-// (packed afresh), and a server without shared memory (put over the
-// connection). Probe fills its view with navy; red and blue swapped or a
+// keeps: the canvas's own order drawn in shared memory, 16-bit pixels
+// (packed afresh into shared memory, or into bands put over the
+// connection), and a server without shared memory (bands again). Probe fills its view with navy; red and blue swapped or a
 // channel misplaced shows as another colour.
 TEST(LiveEmbedDisplays, RightColoursOnEachKindOfDisplay) {
   if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
@@ -102,6 +102,9 @@ TEST(LiveEmbedDisplays, RightColoursOnEachKindOfDisplay) {
       {"24-bit", 24, {}, nullptr},
       {"16-bit", 16, {}, "umbra: Probe on monitor screen: the display keeps 16-bit pixels; each picture is converted on its way to "
                          "the window"},
+      {"16-bit without MIT-SHM", 16, {"-extension", "MIT-SHM"},
+       "umbra: Probe on monitor screen: the display keeps 16-bit pixels; each picture is converted on its way to "
+       "the window"},
       {"24-bit without MIT-SHM", 24, {"-extension", "MIT-SHM"},
        "umbra: Probe on monitor screen: the X server shares no memory with this program (MIT-SHM); each picture is converted on its "
        "way to the window"},

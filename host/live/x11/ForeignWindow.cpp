@@ -122,8 +122,11 @@ bool ForeignWindow::ShowShared(const Canvas& picture, const std::function<bool()
   const auto put = [&](bool tell) {
     if (packed) fShared->Put(fWindow, fGC, packed->left, packed->top, packed->width, packed->height, tell);
   };
+  const bool narrow = fShared->bitsPerPixel() == 16;
   const bool all = fBands.Send(picture, plan, [&] { return (stop && stop()) || Gone(); }, [&](const PictureBand& band) {
-    if (band.marks) {
+    if (narrow) {
+      for (const PixelBox& r : *band.runs) fFormat->PackRow16(band.From(r), fShared->row16(r.top) + r.left, r.width);
+    } else if (band.marks) {
       // The shared picture holds what was shown: the box goes out whole,
       // but only its marked runs are read and packed.
       fFormat->PackRuns(picture, *band.runs, reinterpret_cast<uint8_t*>(fShared->row(0)),
@@ -165,7 +168,7 @@ pixel_t* ForeignWindow::SharedPixels(ViewSize size) {
   }
   if (!fSharedRefused) {
     fCanvasImage = std::make_unique<XSharedImage>(fDisplay.get(), fVisual, fDepth, size.width, size.height);
-    if (!fCanvasImage->ok()) {
+    if (!fCanvasImage->ok() || fCanvasImage->bitsPerPixel() != 32) {
       fCanvasImage.reset();
       fSharedRefused = true;
     }

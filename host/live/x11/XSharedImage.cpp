@@ -16,7 +16,8 @@ XSharedImage::XSharedImage(Display* d, void* visual, int depth, int width, int h
   auto* info = new XShmSegmentInfo{};
   XImage* image = XShmCreateImage(d, static_cast<Visual*>(visual), static_cast<unsigned>(depth), ZPixmap, nullptr,
                                   info, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  if (image == nullptr || image->bits_per_pixel != 32 || image->bytes_per_line != width * 4) {
+  if (image == nullptr || (image->bits_per_pixel != 32 && image->bits_per_pixel != 16) ||
+      image->bytes_per_line != width * (image->bits_per_pixel / 8)) {
     if (image) XDestroyImage(image);
     delete info;
     return;
@@ -62,7 +63,8 @@ XSharedImage::XSharedImage(Display* d, void* visual, int depth, int width, int h
   fImage = image;
   fInfo = info;
   fCompletion = XShmGetEventBase(d) + ShmCompletion;
-  fPixels = reinterpret_cast<uint32_t*>(image->data);
+  fData = image->data;
+  fBits = image->bits_per_pixel;
 }
 
 XSharedImage::~XSharedImage() {

@@ -14,8 +14,10 @@ namespace umbra {
 
 class XSharedImage {
  public:
-  // 32-bit pixels, width x height. Check ok(): false when the server has no
-  // MIT-SHM, is on another machine, or the memory cannot be had.
+  // width x height pixels of the depth's size, 32 or 16 bits (a 15- or
+  // 16-bit screen's), rows one after another. Check ok(): false when the
+  // server has no MIT-SHM, is on another machine, the memory cannot be had,
+  // or the depth's pixels are of another size.
   XSharedImage(_XDisplay* display, void* visual, int depth, int width, int height);
   ~XSharedImage();
   XSharedImage(const XSharedImage&) = delete;
@@ -24,8 +26,12 @@ class XSharedImage {
   bool ok() const { return fImage != nullptr; }
   int width() const { return fWidth; }
   int height() const { return fHeight; }
-  // The pixels, rows one after another, `width` to a row.
-  uint32_t* row(int y) { return fPixels + static_cast<long>(y) * fWidth; }
+  // 32 or 16.
+  int bitsPerPixel() const { return fBits; }
+  // The pixels, rows one after another, `width` to a row: row() of 32-bit
+  // pixels, row16() of 16-bit ones.
+  uint32_t* row(int y) { return reinterpret_cast<uint32_t*>(fData) + static_cast<long>(y) * fWidth; }
+  uint16_t* row16(int y) { return reinterpret_cast<uint16_t*>(fData) + static_cast<long>(y) * fWidth; }
 
   // The box of the image to the same place in the window. With `tell`, the
   // server says when it has read it, and so all put before it: the last
@@ -43,8 +49,9 @@ class XSharedImage {
   _XDisplay* fDisplay;
   _XImage* fImage = nullptr;
   void* fInfo = nullptr;  // XShmSegmentInfo
-  uint32_t* fPixels = nullptr;
+  char* fData = nullptr;
   int fWidth = 0, fHeight = 0;
+  int fBits = 32;
   int fCompletion = -1;  // the type of the server's word on a put
   bool fAsked = false;   // a put with `tell` whose word has not come
   bool fUntold = false;  // puts without `tell` since the last with it
