@@ -65,6 +65,26 @@ TEST_F(WaylandTest, APointerMoveOrAButtonEndsTheRunEvenInALongDraw) {
   }
 }
 
+// Each output's module hears only its own surface's input: a move over the
+// second output's ends the whole run all the same.
+TEST_F(WaylandTest, APointerMoveOverTheSecondOutputEndsTheWholeRun) {
+  ASSERT_TRUE(fSway->AddOutput());
+  std::map<std::string, std::string> env = fSway->ClientEnv();
+  env.erase("DISPLAY");
+  // The middle of HEADLESS-2, before any surface is there to hear it.
+  ASSERT_EQ(run_program({UMBRA_WAYLAND_PEER, "place", "960", "240", "1280", "480"}, env).status, 0);
+  UmbraProcess run(with(kProbe, kLongDraws), Env());
+  ASSERT_TRUE(WaitForColour("HEADLESS-1", 0, 0, 64, 5s)) << run.Err();
+  ASSERT_TRUE(WaitForColour("HEADLESS-2", 0, 0, 64, 5s)) << run.Err();
+  ASSERT_EQ(run_program({UMBRA_WAYLAND_PEER, "pointer"}, env).status, 0);
+  const auto done = SteadyClock::now();
+  const std::optional<Outcome> ended = run.Wait(3s);
+  ASSERT_TRUE(ended) << "the run went on after the pointer moved over HEADLESS-2";
+  EXPECT_LT(SteadyClock::now() - done, 1s);
+  EXPECT_EQ(ended->status, 0) << ended->err;
+  EXPECT_FALSE(std::filesystem::exists(ConfigDir()));
+}
+
 TEST_F(WaylandTest, AnOutputAddedDuringTheRunGetsItsOwnModule) {
   UmbraProcess run(kProbe, Env());
   if (!WaitForColour("HEADLESS-1", 0, 0, 64, 5s)) {

@@ -2,6 +2,9 @@
 // program would:
 //   wayland_peer pointer     moves the pointer through a virtual pointer:
 //                            a little, then far
+//   wayland_peer place X Y W H
+//                            puts the pointer at (X, Y) of the outputs' W x H
+//                            layout, in one jump, and leaves it there
 //   wayland_peer button      presses and lets go of the left button of a
 //                            virtual pointer, moved by a pixel first only
 //                            to be over a surface
@@ -297,6 +300,21 @@ int wallpaper(wl_display* display, Globals& g) {
   return 0;
 }
 
+int place_pointer(wl_display* display, Globals& g, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  if (!g.pointers) {
+    std::fprintf(stderr, "wayland_peer: no zwlr_virtual_pointer_manager_v1\n");
+    return 1;
+  }
+  zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.pointers, g.seat);
+  wl_display_roundtrip(display);
+  zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), x, y, width, height);
+  zwlr_virtual_pointer_v1_frame(pointer);
+  wl_display_roundtrip(display);
+  zwlr_virtual_pointer_v1_destroy(pointer);
+  wl_display_roundtrip(display);
+  return 0;
+}
+
 int click(wl_display* display, Globals& g) {
   if (!g.pointers) {
     std::fprintf(stderr, "wayland_peer: no zwlr_virtual_pointer_manager_v1\n");
@@ -385,11 +403,13 @@ int main(int argc, char** argv) {
   int status = 2;
   if (what == "pointer") status = move_pointer(display, g);
   else if (what == "button") status = click(display, g);
+  else if (what == "place" && argc > 5)
+    status = place_pointer(display, g, std::stoul(argv[2]), std::stoul(argv[3]), std::stoul(argv[4]), std::stoul(argv[5]));
   else if (what == "inhibit") status = inhibit(display, g);
   else if (what == "wallpaper") status = wallpaper(display, g);
   else if (what == "kde-key") status = fake_key(display, g, argc > 2 ? argv[2][0] : 'x');
   else if (what == "kde-pointer") status = fake_pointer(display, g);
-  else std::fprintf(stderr, "usage: wayland_peer pointer|button|inhibit|wallpaper|kde-key [LETTER]|kde-pointer|kde-picture OUTPUT\n");
+  else std::fprintf(stderr, "usage: wayland_peer pointer|place X Y W H|button|inhibit|wallpaper|kde-key [LETTER]|kde-pointer|kde-picture OUTPUT\n");
   if (g.fake) org_kde_kwin_fake_input_destroy(g.fake);
   if (g.layers) zwlr_layer_shell_v1_destroy(g.layers);
   if (g.pointers) zwlr_virtual_pointer_manager_v1_destroy(g.pointers);
