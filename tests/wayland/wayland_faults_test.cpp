@@ -92,6 +92,8 @@ TEST(WaylandFaults, AnOutputUnpluggedEndsOnlyItsOwnModuleAndTheRunGoesOn) {
   ASSERT_TRUE(fake.Remove("RIGHT"));
   std::vector<OutputModule> after;
   EXPECT_TRUE(wait_for_modules(run.Pid(), one_on_each({"LEFT"}), 3s, &after)) << after.size() << " module processes";
+  const auto until = SteadyClock::now() + 3s;
+  while (running(before[1].pid) && SteadyClock::now() < until) std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(running(before[1].pid)) << "the unplugged output's module goes on";
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(after[0].pid, before[0].pid) << "the other output's module started anew";

@@ -235,10 +235,12 @@ int main(int argc, char** argv) {
   offer(&wl_shm_interface, 1);
   offer(&zwlr_layer_shell_v1_interface, 4);
   for (auto& o : g.outputs) o.global = wl_global_create(g.display, &wl_output_interface, 4, &o, bind_output);
-  wl_event_loop_add_fd(wl_display_get_event_loop(g.display), STDIN_FILENO, WL_EVENT_READABLE, on_input, nullptr);
+  wl_event_source* input =
+      wl_event_loop_add_fd(wl_display_get_event_loop(g.display), STDIN_FILENO, WL_EVENT_READABLE, on_input, nullptr);
   std::printf("ready\n");
   std::fflush(stdout);
   wl_display_run(g.display);
+  wl_event_source_remove(input);
   wl_display_destroy_clients(g.display);
   wl_display_destroy(g.display);
   return 0;
