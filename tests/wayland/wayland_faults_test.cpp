@@ -59,9 +59,10 @@ class FakeCompositor {
             {"DISPLAY", ""},
             {"UMBRA_CONFIG_DIR", (fRuntime / "config").string()}};
   }
-  // Unplugs the output; true once it has gone.
-  bool Remove(const std::string& output) {
-    const std::string line = "remove " + output + "\n";
+  // Unplugs the output; true once it has gone. `closeSurfaces`: its layer
+  // surfaces are told first, as compositors do.
+  bool Remove(const std::string& output, bool closeSurfaces = true) {
+    const std::string line = (closeSurfaces ? "remove " : "vanish ") + output + "\n";
     return ::write(fIn, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
            ReadLine(2s) == "removed " + output;
   }
@@ -84,24 +85,30 @@ class FakeCompositor {
 const std::vector<std::string> kProbe = {"run", "Probe", "--fullscreen", "--fade", "0"};
 
 TEST(WaylandFaults, AnOutputUnpluggedEndsOnlyItsOwnModuleAndTheRunGoesOn) {
-  FakeCompositor fake({"--output", "LEFT:640x480+0+0", "--output", "RIGHT:640x480+640+0"});
-  ASSERT_TRUE(fake.Started());
-  UmbraProcess run(kProbe, fake.Env());
-  std::vector<OutputModule> before;
-  ASSERT_TRUE(wait_for_modules(run.Pid(), one_on_each({"LEFT", "RIGHT"}), 5s, &before)) << run.Err();
-  ASSERT_TRUE(fake.Remove("RIGHT"));
-  std::vector<OutputModule> after;
-  EXPECT_TRUE(wait_for_modules(run.Pid(), one_on_each({"LEFT"}), 3s, &after)) << after.size() << " module processes";
-  const auto until = SteadyClock::now() + 3s;
-  while (running(before[1].pid) && SteadyClock::now() < until) std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(running(before[1].pid)) << "the unplugged output's module goes on";
-  ASSERT_FALSE(after.empty());
-  EXPECT_EQ(after[0].pid, before[0].pid) << "the other output's module started anew";
-  EXPECT_FALSE(run.Wait(300ms)) << "the run ended with the output";
-  run.Signal(SIGTERM);
-  const std::optional<Outcome> ended = run.Wait(3s);
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(ended->status, 143) << ended->err;
+  for (const bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "its surfaces closed first" : "its surfaces told nothing");
+    FakeCompositor fake({"--output", "LEFT:640x480+0+0", "--output", "RIGHT:640x480+640+0"});
+    ASSERT_TRUE(fake.Started());
+    UmbraProcess run(kProbe, fake.Env());
+    std::vector<OutputModule> before;
+    ASSERT_TRUE(wait_for_modules(run.Pid(), one_on_each({"LEFT", "RIGHT"}), 5s, &before)) << run.Err();
+    ASSERT_TRUE(fake.Remove("RIGHT", closed));
+    std::vector<OutputModule> after;
+    EXPECT_TRUE(wait_for_modules(run.Pid(), one_on_each({"LEFT"}), 3s, &after)) << after.size() << " module processes";
+    const auto until = SteadyClock::now() + 3s;
+    while (running(before[1].pid) && SteadyClock::now() < until) std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(running(before[1].pid)) << "the unplugged output's module goes on";
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0].pid, before[0].pid) << "the other output's module started anew";
+    EXPECT_FALSE(run.Wait(300ms)) << "the run ended with the output";
+    run.Signal(SIGTERM);
+    const std::optional<Outcome> ended = run.Wait(3s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->status, 143) << ended->err;
+    // Nothing said but that there is no desktop picture.
+    for (const std::string& line : ended->ErrLines())
+      EXPECT_NE(line.find("offers no screencopy"), std::string::npos) << line;
+  }
 }
 
 // The run's module for an output that went before the module's process

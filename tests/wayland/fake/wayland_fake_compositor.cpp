@@ -10,8 +10,9 @@
 //
 // It says "ready" on standard output once clients can connect. Standard
 // input takes "remove NAME" (the output goes: its layer surfaces are
-// closed, then its global removed; it answers "removed NAME"); it ends when
-// standard input closes. An error on "INTERFACE.bind" is posted as that
+// closed, then its global removed; it answers "removed NAME") and "vanish
+// NAME" (the same, its surfaces told nothing); it ends when standard input
+// closes. An error on "INTERFACE.bind" is posted as that
 // global is bound.
 #include <unistd.h>
 #include <wayland-server-core.h>
@@ -158,13 +159,13 @@ void offer(const wl_interface* interface, int version) {
     wl_global_create(g.display, interface, version, const_cast<wl_interface*>(interface), bind_any);
 }
 
-void remove_output(const std::string& name) {
+void remove_output(const std::string& name, bool closeSurfaces) {
   for (auto it = g.outputs.begin(); it != g.outputs.end(); ++it) {
     if (it->name != name) continue;
     // As a real compositor does: the surfaces on it closed, then it goes.
     for (auto& l : g.layers)
       if (l.output == &*it) {
-        wl_resource_post_event(l.resource, kLayerClosed);
+        if (closeSurfaces) wl_resource_post_event(l.resource, kLayerClosed);
         l.output = nullptr;
       }
     wl_global_destroy(it->global);
@@ -189,7 +190,8 @@ int on_input(int fd, uint32_t, void*) {
   for (size_t end; (end = g.input.find('\n')) != std::string::npos;) {
     const std::string line = g.input.substr(0, end);
     g.input.erase(0, end + 1);
-    if (line.rfind("remove ", 0) == 0) remove_output(line.substr(7));
+    if (line.rfind("remove ", 0) == 0) remove_output(line.substr(7), true);
+    if (line.rfind("vanish ", 0) == 0) remove_output(line.substr(7), false);
   }
   return 0;
 }
