@@ -82,6 +82,25 @@ TEST_F(LiveBackendTest, TheSessionOrTheForcedBackendIsUsedAndWhatIsMissingIsName
   }
 }
 
+// A full-screen run's module (it has the desktop's piece in its
+// environment, empty when there is none) whose compositor went before it
+// could connect leaves quietly, since the run says it once; by hand the
+// same start says why it cannot.
+TEST_F(LiveBackendTest, AnOutputsModuleLeavesQuietlyWhenItsCompositorWentBeforeItConnected) {
+  TempDir runtime;
+  const std::string wayland = (runtime.path() / "wayland-9").string();
+  const std::map<std::string, std::string> env = Env({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", wayland}});
+  const Outcome inRun =
+      run_program({"/usr/bin/env", "UMBRA_SCREEN_PIECE=", UMBRA_BIN, "run", "Probe", "--output", "HEADLESS-1"}, env);
+  EXPECT_EQ(inRun.status, 1);
+  EXPECT_EQ(inRun.err, "");
+  const Outcome byHand = run_umbra({"run", "Probe", "--output", "HEADLESS-1"}, env);
+  EXPECT_EQ(byHand.status, 1);
+  EXPECT_EQ(byHand.err, "umbra: no display to show a window on (cannot connect to Wayland compositor " + wayland +
+                            ": No such file or directory); to draw into a file instead, use `umbra render MODULE -o "
+                            "FILE`\n");
+}
+
 // A window run builds its module's inputs once before it draws: the
 // defaults' instance and the run's, the description read once.
 TEST_F(LiveBackendTest, AWindowRunBuildsTheModuleTwiceAndReadsItsDescriptionOnce) {

@@ -100,9 +100,16 @@ WaylandClient::WaylandClient() {
   const char* socket = std::getenv("WAYLAND_DISPLAY");
   if (socket == nullptr || *socket == '\0') throw failure(no_display_message("$WAYLAND_DISPLAY is not set"));
   fDisplay = wl_display_connect(nullptr);
-  if (fDisplay == nullptr)
-    throw failure(no_display_message(std::string("cannot connect to Wayland compositor ") + socket + ": " +
-                                     std::strerror(errno)));
+  if (fDisplay == nullptr) {
+    const int why = errno;
+    const std::string message =
+        no_display_message(std::string("cannot connect to Wayland compositor ") + socket + ": " + std::strerror(why));
+    // No socket, or nobody behind it: the compositor is not there. To a
+    // full-screen run's module that is its compositor gone since the run
+    // started it, which the run says once.
+    if (why == ENOENT || why == ECONNREFUSED) throw DisplayLost(message, true);
+    throw failure(message);
+  }
   fRegistry = wl_display_get_registry(fDisplay);
   wl_registry_add_listener(fRegistry, &kRegistryListener, this);
   try {
