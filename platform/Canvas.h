@@ -332,7 +332,7 @@ class Canvas {
   bool fHavePending = false;
   std::vector<uint16> fSinceMarks, fSinceTiles;
   std::vector<uint16> fPendingMarks, fPendingTiles;
-  mutable std::vector<uint16> fMergedMarks, fMergedTiles;  // ChangedBoxes' view of both; reused
+  mutable std::vector<uint16> fMergedTiles;  // ChangedBoxes' view of both records of tiles; reused
   std::vector<pixel_t> fScratch;  // for scaled copies; reused, grows only
   std::vector<int32> fColumns;    // source column of each destination column; reused
   std::vector<double> fCrossings; // edge crossings of one polygon row; reused

@@ -3,7 +3,6 @@
 #include "Canvas.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "CanvasCore.h"
 
@@ -32,29 +31,56 @@ void Canvas::MarkBox(int64 l, int64 t, int64 r, int64 b) {
 
 namespace {
 
-// Whether any of the n marks from `m` on is set. Marks are few and far
-// between: the scan over a whole view's marks at every presentation is
-// 64 bytes a step.
-bool any_marked(const uint16* m, int64 n) {
+// Marks are few and far between, and a whole view's records are read
+// several times a picture: they are read kStep marks (64 bytes) a step,
+// each step one fixed-size sum the compiler does in vector registers.
+constexpr int64 kStep = 32;
+
+// Whether any of the kStep marks from `m` on is set.
+[[gnu::always_inline]] inline bool step_marked(const uint16* m) {
+  uint16 any = 0;
+  for (int64 k = 0; k < kStep; ++k) any |= m[k];
+  return any != 0;
+}
+
+// Whether any of the n marks from `m` on is set.
+[[gnu::always_inline]] inline bool any_marked(const uint16* m, int64 n) {
   int64 i = 0;
-  for (; i + 32 <= n; i += 32) {
-    uint64 w[8];
-    std::memcpy(w, m + i, sizeof w);
-    if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0) return true;
-  }
+  for (; i + kStep <= n; i += kStep)
+    if (step_marked(m + i)) return true;
   uint16 rest = 0;
   for (; i < n; ++i) rest |= m[i];
   return rest != 0;
 }
 
-// The first set mark of m[from .. to), or `to`.
-int64 next_marked(const uint16* m, int64 from, int64 to) {
+// The same over two records at once; `also` may be null.
+[[gnu::always_inline]] inline bool any_marked(const uint16* m, const uint16* also, int64 n) {
+  return any_marked(m, n) || (also && any_marked(also, n));
+}
+
+// The first mark of m[from .. to) set there or in `also` (may be null),
+// or `to`.
+int64 next_marked(const uint16* m, const uint16* also, int64 from, int64 to) {
   for (;;) {
-    while (from + 32 <= to && !any_marked(m + from, 32)) from += 32;
-    for (const int64 stop = std::min(from + 32, to); from < stop; ++from)
-      if (m[from] != 0) return from;
+    while (from + kStep <= to && !step_marked(m + from) && !(also && step_marked(also + from))) from += kStep;
+    for (const int64 stop = std::min(from + kStep, to); from < stop; ++from)
+      if (m[from] != 0 || (also && also[from] != 0)) return from;
     if (from >= to) return to;
   }
+}
+
+int64 next_marked(const uint16* m, int64 from, int64 to) { return next_marked(m, nullptr, from, to); }
+
+// f(i, n) for each part of n marks from i on that holds a set mark: the
+// records below span the whole view and are read once, and written only
+// where they hold marks.
+template <typename F>
+[[gnu::always_inline]] inline void for_marked_steps(const uint16* m, size_t size, F f) {
+  const size_t step = static_cast<size_t>(kStep);
+  size_t i = 0;
+  for (; i + step <= size; i += step)
+    if (step_marked(m + i)) f(i, step);
+  if (i < size && any_marked(m + i, static_cast<int64>(size - i))) f(i, size - i);
 }
 
 // into |= from, element by element; from is left zero.
@@ -63,19 +89,28 @@ void move_marks(std::vector<uint16>& from, std::vector<uint16>& into) {
   if (into.size() != from.size()) into.assign(from.size(), 0);
   uint16* const a = from.data();
   uint16* const b = into.data();
-  for (size_t i = 0, n = from.size(); i < n; ++i) {
-    b[i] |= a[i];
-    a[i] = 0;
-  }
+  for_marked_steps(a, from.size(), [&](size_t i, size_t n) {
+    for (size_t k = i; k < i + n; ++k) {
+      b[k] |= a[k];
+      a[k] = 0;
+    }
+  });
 }
 
 void or_marks(const std::vector<uint16>& from, std::vector<uint16>& into) {
   if (from.empty()) return;
   if (into.size() != from.size()) into.assign(from.size(), 0);
-  for (size_t i = 0, n = from.size(); i < n; ++i) into[i] |= from[i];
+  const uint16* const a = from.data();
+  uint16* const b = into.data();
+  for_marked_steps(a, from.size(), [&](size_t i, size_t n) {
+    for (size_t k = i; k < i + n; ++k) b[k] |= a[k];
+  });
 }
 
-void zero_marks(std::vector<uint16>& marks) { std::fill(marks.begin(), marks.end(), 0); }
+void zero_marks(std::vector<uint16>& marks) {
+  uint16* const m = marks.data();
+  for_marked_steps(m, marks.size(), [&](size_t i, size_t n) { std::fill(m + i, m + i + n, uint16{0}); });
+}
 
 }  // namespace
 
@@ -116,6 +151,7 @@ bool Canvas::MarkPlainFill(pixel_t p, bool fill) {
   // The fill and its record go by marks alone.
   SpillThinColumns(fMarks);
   bool filled = false;
+  bool moved = false;
   if (fPlain && p == fPlainColour) {
     // Only what was written since it was last plain in this colour can
     // differ from it: that is all this fill changes.
@@ -124,19 +160,23 @@ bool Canvas::MarkPlainFill(pixel_t p, bool fill) {
       filled = true;
     }
     if (!fWhollyChanged) {
-      or_marks(fSinceMarks, fPendingMarks);
-      or_marks(fSinceTiles, fPendingTiles);
+      // Moved, the records are left empty.
+      move_marks(fSinceMarks, fPendingMarks);
+      move_marks(fSinceTiles, fPendingTiles);
       move_marks(fMarks, fPendingMarks);
       move_marks(fTiles, fPendingTiles);
       fHavePending = true;
+      moved = true;
     }
   } else {
     fWhollyChanged = true;
   }
-  zero_marks(fMarks);
-  zero_marks(fTiles);
-  zero_marks(fSinceMarks);
-  zero_marks(fSinceTiles);
+  if (!moved) {
+    zero_marks(fMarks);
+    zero_marks(fTiles);
+    zero_marks(fSinceMarks);
+    zero_marks(fSinceTiles);
+  }
   fPlain = true;
   fPlainColour = p;
   fClearsSincePlain = 0;
@@ -183,15 +223,15 @@ void Canvas::ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const {
   constexpr int64 kMaxTiles = (kMaxSide + kTileWidth - 1) / kTileWidth;
   const int64 tiles = (w + kTileWidth - 1) / kTileWidth;
   const int64 segment = int64{1} << kSegmentShift;
-  const uint16* marks = fMarks.data();
+  const uint16* const marks = fMarks.data();
+  // The pending marks are read beside the canvas's own, not merged into a
+  // copy: that would write a record of the view's size each picture.
+  const uint16* const pendingMarks = fHavePending ? fPendingMarks.data() : nullptr;
   const uint16* allTiles = fTiles.data();
   if (fHavePending) {
-    // Both records at once.
-    fMergedMarks = fMarks;
+    // Both records of tiles at once (they are few).
     fMergedTiles = fTiles;
-    or_marks(fPendingMarks, fMergedMarks);
     or_marks(fPendingTiles, fMergedTiles);
-    marks = fMergedMarks.data();
     allTiles = fMergedTiles.data();
   }
   uint8 tile[kMaxTiles];
@@ -206,7 +246,9 @@ void Canvas::ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const {
     const uint16* const boxTiles = allTiles + (top >> kTileRowShift) * static_cast<int64>(fTileColumns64);
     // Most bands of a view hold no mark at all.
     const int64 firstSegment = begin >> kSegmentShift, lastSegment = (end - 1) >> kSegmentShift;
-    if (!any_marked(boxTiles, tiles) && !any_marked(marks + firstSegment, lastSegment - firstSegment + 1)) {
+    if (!any_marked(boxTiles, tiles) &&
+        !any_marked(marks + firstSegment, pendingMarks ? pendingMarks + firstSegment : nullptr,
+                    lastSegment - firstSegment + 1)) {
       openCount = 0;
       continue;
     }
@@ -214,7 +256,7 @@ void Canvas::ChangedBoxes(std::vector<PixelBox>* boxes, size_t limit) const {
       tile[i] = boxTiles[i] != 0;
       any |= boxTiles[i] != 0;
     }
-    for (int64 s = firstSegment; (s = next_marked(marks, s, lastSegment + 1)) <= lastSegment; ++s) {
+    for (int64 s = firstSegment; (s = next_marked(marks, pendingMarks, s, lastSegment + 1)) <= lastSegment; ++s) {
       any = true;
       const int64 a = std::max(s * segment, begin), z = std::min(s * segment + segment, end) - 1;
       const int64 ya = a / w, yz = z / w, xa = a - ya * w, xz = z - yz * w;

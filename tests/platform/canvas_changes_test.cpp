@@ -298,7 +298,9 @@ TEST(CanvasChanges, ClearingAPlainViewMarksWhatWasDrawnSince) {
 TEST(CanvasChanges, PlainFillsDrawTheSamePictureAsWholeOnes) {
   const pixel_t colours[] = {pack_opaque(rgb_color{0, 0, 0, 255}), pack_opaque(rgb_color{200, 100, 50, 255}),
                              pack_opaque(rgb_color{1, 2, 3, 255})};
-  for (const auto& size : {std::pair{97, 61}, std::pair{130, 70}}) {
+  // The largest has records long enough that most of their 64-byte steps
+  // hold no mark, in one record or both.
+  for (const auto& size : {std::pair{97, 61}, std::pair{130, 70}, std::pair{320, 170}}) {
     const int32 w = size.first, h = size.second;
     const BRect all(0, 0, static_cast<float>(w - 1), static_cast<float>(h - 1));
     Canvas canvas(w, h), reference(w, h);
